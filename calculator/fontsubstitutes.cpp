@@ -1,0 +1,22 @@
+#include "fontsubstitutes.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QStringList>
+
+namespace {
+constexpr const char* kMsSansSerifClone = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+}
+
+void InstallFontSubstitutes() {
+    const QString msSansSerif = QStringLiteral("MS Sans Serif");
+    if (!QFontDatabase::hasFamily(msSansSerif) && qGuiApp->devicePixelRatio() <= 1.0 &&
+        QFile::exists(QString::fromLatin1(kMsSansSerifClone))) {
+        QFontDatabase::addApplicationFont(QString::fromLatin1(kMsSansSerifClone));
+    }
+    const QStringList arialMetrics{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+    QFont::insertSubstitutions(msSansSerif, arialMetrics);
+    QFont::insertSubstitutions(QStringLiteral("Arial"), arialMetrics);
+}

@@ -1,0 +1,25 @@
+#include "transparentpicture.h"
+
+#include <QBitmap>
+#include <QFile>
+#include <QImage>
+
+QPixmap LoadTransparentPicture(const QString& base, qreal devicePixelRatio) {
+    const QString doubleSize = base + QStringLiteral("@2x.png");
+    if (devicePixelRatio > 1.0 && QFile::exists(doubleSize)) {
+        QPixmap picture(doubleSize);
+        picture.setDevicePixelRatio(2.0);
+        return WithBottomLeftTransparency(picture);
+    }
+    return WithBottomLeftTransparency(QPixmap(base + QStringLiteral(".bmp")));
+}
+
+QPixmap WithBottomLeftTransparency(QPixmap picture) {
+    if (picture.isNull()) {
+        return picture;
+    }
+    const QImage image = picture.toImage();
+    const QColor key = image.pixelColor(0, image.height() - 1);
+    picture.setMask(picture.createMaskFromColor(key, Qt::MaskInColor));
+    return picture;
+}
