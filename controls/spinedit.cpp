@@ -61,6 +61,11 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Control-key combinations are control characters (Ctrl+V pastes), which pass.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
     const QString typed = event->text();
     for (const QChar c : typed) {
         if (!IsAccepted(c)) {

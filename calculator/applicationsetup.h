@@ -1,0 +1,10 @@
+#pragma once
+
+// What the application object needs before the window is built: names, the
+// program icon, the style and the font stand-ins. Shared by the program and
+// its window tests, so both see the same layout.
+
+// The text of the program's task-bar button: the maker's site and a short name.
+inline constexpr const char* kApplicationTitle = "quillmere.example - Quillmere";
+
+void SetUpApplication();

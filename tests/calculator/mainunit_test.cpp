@@ -1,0 +1,316 @@
+// The calculator window with real widgets on the offscreen platform: the
+// chains from user input to the result, the first result, the format group,
+// keyboard order, assistive names and the layout.
+
+#include "applicationsetup.h"
+#include "mainunit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using Action = std::function<void(TForm1&)>;
+Q_DECLARE_METATYPE(Action)
+
+namespace {
+
+// Replaces the whole text the way a user would: select all, then type.
+void TypeInto(TSpinEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Backspace);
+    } else {
+        QTest::keyClicks(box, text);
+    }
+}
+
+void SelectWithKeyboard(QComboBox* list, int index) {
+    list->setFocus();
+    while (list->currentIndex() < index) {
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    while (list->currentIndex() > index) {
+        QTest::keyClick(list, Qt::Key_Up);
+    }
+}
+
+void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+} // namespace
+
+class TForm1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpApplication(); }
+
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void firstResultComesWithTheFirstActivationOnly() {
+        TForm1 fresh;
+        QCOMPARE(fresh.VideoBitrate->text(), QStringLiteral("0 kbps"));
+        QCOMPARE(fresh.warning->text(), QString());
+        QCOMPARE(fresh.AudioRate, 0);
+        QCOMPARE(fresh.AudioCorrection, 0);
+        QCOMPARE(fresh.RateFactor, quillmere::kDivX4RateFactor);
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowActive(&fresh));
+        QCOMPARE(fresh.VideoBitrate->text(), QStringLiteral("1007 kbps"));
+        QCOMPARE(fresh.AudioRate, 96);
+
+        // Leaving for another window and coming back runs nothing again.
+        fresh.VideoBitrate->setText(QStringLiteral("sentinel"));
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        fresh.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fresh));
+        QCOMPARE(fresh.VideoBitrate->text(), QStringLiteral("sentinel"));
+    }
+
+    void chains_data() {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("two CDs of 745 MB")
+            << Action([](TForm1& f) {
+                   TypeInto(f.CDCount, QStringLiteral("2"));
+                   SelectWithKeyboard(f.ComboBox1, 2);
+               })
+            << "1490" << "2219 kbps" << "";
+        QTest::newRow("count typed: count x preset") << Action([](TForm1& f) {
+            TypeInto(f.CDCount, QStringLiteral("2"));
+        }) << "1420" << "2110 kbps" << "";
+        QTest::newRow("count stepped with the up button") << Action([](TForm1& f) {
+            Click(f.CDCount->UpButton());
+        }) << "1420" << "2110 kbps" << "";
+        QTest::newRow("negative count passes through") << Action([](TForm1& f) {
+            TypeInto(f.CDCount, QStringLiteral("-1"));
+        }) << "-710" << "-1199 kbps" << "";
+        QTest::newRow("count 0 gives size 0") << Action([](TForm1& f) {
+            TypeInto(f.CDCount, QStringLiteral("0"));
+        }) << "0" << "not possible" << "";
+        QTest::newRow("product beyond 32 bits shown exactly, read as 0") << Action([](TForm1& f) {
+            TypeInto(f.CDCount, QStringLiteral("3024625"));
+        }) << "2147483750" << "not possible" << "";
+        QTest::newRow("empty count leaves the size") << Action([](TForm1& f) {
+            TypeInto(f.CDCount, QString());
+        }) << "710" << "1007 kbps" << "";
+        QTest::newRow("pasted letter in the count reads as 0") << Action([](TForm1& f) {
+            QApplication::clipboard()->setText(QStringLiteral("a"));
+            f.CDCount->setFocus();
+            f.CDCount->selectAll();
+            QTest::keyClick(f.CDCount, Qt::Key_V, Qt::ControlModifier);
+        }) << "0" << "not possible" << "";
+        QTest::newRow("length changed") << Action([](TForm1& f) {
+            TypeInto(f.TimeEdit, QStringLiteral("74"));
+        }) << "710" << "1245 kbps" << "";
+        QTest::newRow("empty length keeps the result") << Action([](TForm1& f) {
+            TypeInto(f.TimeEdit, QString());
+        }) << "710" << "1007 kbps" << "";
+        QTest::newRow("lone minus as length") << Action([](TForm1& f) {
+            TypeInto(f.TimeEdit, QStringLiteral("-"));
+        }) << "710" << "not possible" << "";
+        QTest::newRow("length 0") << Action([](TForm1& f) {
+            TypeInto(f.TimeEdit, QStringLiteral("0"));
+        }) << "710" << "not possible" << "";
+        QTest::newRow("length stepped down with the arrow key") << Action([](TForm1& f) {
+            f.TimeEdit->setFocus();
+            QTest::keyClick(f.TimeEdit, Qt::Key_Down);
+        }) << "710" << "1019 kbps" << "";
+        QTest::newRow("size typed") << Action([](TForm1& f) {
+            TypeInto(f.FileSizeMb, QStringLiteral("1420"));
+        }) << "1420" << "2110 kbps" << "";
+        QTest::newRow("empty size keeps the result") << Action([](TForm1& f) {
+            TypeInto(f.FileSizeMb, QString());
+        }) << "" << "1007 kbps" << "";
+        QTest::newRow("VideoCD shows its note") << Action([](TForm1& f) {
+            Click(f.vcd);
+        }) << "710" << "975 kbps" << "(Fixed at 1150 Kbps!)";
+        QTest::newRow("Super VideoCD after VideoCD") << Action([](TForm1& f) {
+            Click(f.vcd);
+            Click(f.svcd);
+        }) << "710" << "960 kbps" << "(Cannot exceed 2600 Kbps!)";
+        QTest::newRow("DivX 3 empties the note") << Action([](TForm1& f) {
+            Click(f.svcd);
+            Click(f.divx3);
+        }) << "710" << "983 kbps" << "";
+        QTest::newRow("format chosen with arrow keys") << Action([](TForm1& f) {
+            f.divx4->setFocus();
+            QTest::keyClick(f.divx4, Qt::Key_Down);
+        }) << "710" << "975 kbps" << "(Fixed at 1150 Kbps!)";
+        QTest::newRow("audio bitrate from the list") << Action([](TForm1& f) {
+            SelectWithKeyboard(f.audiobitrate, 9);
+        }) << "710" << "783 kbps" << "";
+        QTest::newRow("unticking audio recalculates at once") << Action([](TForm1& f) {
+            Click(f.audio);
+        }) << "710" << "1103 kbps" << "";
+        QTest::newRow("audio off with SVCD keeps the offset") << Action([](TForm1& f) {
+            Click(f.audio);
+            Click(f.svcd);
+        }) << "710" << "1054 kbps" << "(Cannot exceed 2600 Kbps!)";
+    }
+
+    void chains() {
+        QFETCH(Action, action);
+        action(*form_);
+        QTEST(form_->FileSizeMb->text(), "size");
+        QTEST(form_->VideoBitrate->text(), "result");
+        QTEST(form_->warning->text(), "warning");
+    }
+
+    void presetEqualToTheSizeRunsNoRecalculation() {
+        TypeInto(form_->FileSizeMb, QStringLiteral("745"));
+        form_->VideoBitrate->setText(QStringLiteral("sentinel"));
+        QSignalSpy sizeChanges(form_->FileSizeMb, &TSpinEdit::OnChange);
+        SelectWithKeyboard(form_->ComboBox1, 2); // 745 x 1: the text already shown
+        QCOMPARE(sizeChanges.count(), 0);
+        QCOMPARE(form_->VideoBitrate->text(), QStringLiteral("sentinel"));
+    }
+
+    void clickingTheSelectedFormatRunsNothing() {
+        Click(form_->vcd);
+        form_->VideoBitrate->setText(QStringLiteral("sentinel"));
+        form_->warning->setText(QStringLiteral("sentinel"));
+        const double factor = form_->RateFactor;
+        form_->RateFactor = 0;
+        Click(form_->vcd);
+        QCOMPARE(form_->VideoBitrate->text(), QStringLiteral("sentinel"));
+        QCOMPARE(form_->warning->text(), QStringLiteral("sentinel"));
+        QCOMPARE(form_->RateFactor, 0.0);
+        form_->RateFactor = factor;
+    }
+
+    void warningWidthFollowsItsText() {
+        Click(form_->svcd);
+        QCOMPARE(form_->warning->width(),
+                 form_->warning->fontMetrics().horizontalAdvance(form_->warning->text()));
+    }
+
+    void tabOrderReachesTheSelectedFormatOnly() {
+        QCOMPARE(QApplication::focusWidget(), form_->ComboBox1);
+        auto chain = [this] {
+            QStringList names;
+            for (int i = 0; i < 8; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                names << QApplication::focusWidget()->objectName();
+            }
+            return names;
+        };
+        const QStringList expected{"CDCount", "audiobitrate", "audio",      "divx4",
+                                   "TimeEdit", "FileSizeMb", "ComboBox1", "CDCount"};
+        QCOMPARE(chain(), expected);
+        Click(form_->svcd);
+        form_->ComboBox1->setFocus();
+        QStringList afterChoice = expected;
+        afterChoice[3] = "svcd";
+        QCOMPARE(chain(), afterChoice);
+        QVERIFY(form_->xvcd->isHidden());
+    }
+
+    // Assistive technologies find each input under the label beside it: as
+    // its name, or (for drop-down lists, whose name is their current entry on
+    // this platform) through the "labelled by" relation.
+    void inputsAreNamedByTheirLabels_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("byRelation");
+        QTest::newRow("length") << "TimeEdit" << "Video length" << false;
+        QTest::newRow("preset") << "ComboBox1" << "Standard CD Size:" << true;
+        QTest::newRow("count") << "CDCount" << "CD count" << false;
+        QTest::newRow("size") << "FileSizeMb" << "Desired movie size" << false;
+        QTest::newRow("audio bitrate") << "audiobitrate" << "Audio bitrate" << true;
+        QTest::newRow("audio") << "audio" << "Use audio" << false;
+        QTest::newRow("format") << "divx4" << "DivX v4+ (divx.com)" << false;
+        QTest::newRow("result") << "VideoBitrate" << "1007 kbps" << false;
+    }
+
+    void inputsAreNamedByTheirLabels() {
+        QFETCH(QString, control);
+        QFETCH(bool, byRelation);
+        auto* widget = form_->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        if (!byRelation) {
+            QTEST(accessible->text(QAccessible::Name), "name");
+            return;
+        }
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QTEST(labels.first().first->text(QAccessible::Name), "name");
+    }
+
+    void windowIsFixedWithoutMaximise() {
+        QCOMPARE(form_->size(), QSize(593, 250));
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form_->windowTitle().startsWith(QStringLiteral("Quillmere v1.0 - ")));
+    }
+
+    void layoutTextsFitTheirBoxes() {
+        const int indicator = 13 + 4; // the style's indicator and gap
+        for (auto* label : form_->findChildren<QLabel*>()) {
+            if (label->pixmap().isNull() && !label->text().isEmpty()) {
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                         qPrintable(label->objectName()));
+                QVERIFY2(label->fontMetrics().height() <= label->height(),
+                         qPrintable(label->objectName()));
+            }
+        }
+        for (auto* button : form_->findChildren<QAbstractButton*>()) {
+            if (!button->text().isEmpty()) {
+                QVERIFY2(indicator + button->fontMetrics().horizontalAdvance(button->text()) <=
+                             button->width(),
+                         qPrintable(button->objectName()));
+            }
+        }
+        QCOMPARE(QFontInfo(form_->VideoBitrate->font()).pixelSize(), 27);
+        QVERIFY(QFontInfo(form_->VideoBitrate->font()).bold());
+        QCOMPARE(form_->VideoBitrate->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+
+    void picturesTakeTheirSizeAndHideTheirBackground_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("camera") << "Image2" << QSize(62, 51);
+        QTest::newRow("disc") << "Image1" << QSize(65, 58);
+        QTest::newRow("clapperboard") << "Image3" << QSize(58, 80);
+    }
+
+    void picturesTakeTheirSizeAndHideTheirBackground() {
+        QFETCH(QString, control);
+        auto* image = form_->findChild<QLabel*>(control);
+        QVERIFY(image);
+        QTEST(image->size(), "size");
+        const QImage mask = image->pixmap().mask().toImage();
+        QVERIFY(!mask.isNull());
+        QCOMPARE(mask.pixelIndex(0, mask.height() - 1), 0); // bottom-left: see-through
+        int shown = 0;
+        for (int y = 0; y < mask.height(); ++y) {
+            for (int x = 0; x < mask.width(); ++x) {
+                shown += mask.pixelIndex(x, y);
+            }
+        }
+        QVERIFY(shown > mask.width() * mask.height() / 4); // the object itself shows
+    }
+
+private:
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(TForm1Test)
+#include "mainunit_test.moc"

@@ -1,0 +1,154 @@
+// The numeric spin box with real widgets: reading, the typing filter,
+// stepping by keys and buttons (with auto-repeat), and its change signal.
+
+#include "spinbutton.h"
+#include "spinedit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+class TSpinEditTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        box_ = std::make_unique<TSpinEdit>();
+        box_->resize(121, 22);
+        box_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box_.get()));
+        box_->setFocus();
+    }
+    void cleanup() { box_.reset(); }
+
+    void valueIsReadFromTheTextEachTime_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("leading blank") << " 90" << 90;
+        QTest::newRow("trailing blank") << "90 " << 0;
+        QTest::newRow("decimal point") << "1.5" << 0;
+        QTest::newRow("beyond 32 bits") << "2147483648" << 0;
+        QTest::newRow("hexadecimal") << "$FFFFFFFF" << -1;
+        QTest::newRow("non-Latin digit") << QString::fromUtf8("\xD9\xA1") << 0;
+    }
+    void valueIsReadFromTheTextEachTime() {
+        QFETCH(QString, text);
+        box_->setText(text);
+        QTEST(box_->Value(), "value");
+        QCOMPARE(box_->text(), text); // the text itself is kept as typed
+    }
+
+    void typingFilter_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("digits and signs") << "" << "+-09" << "+-09";
+        QTest::newRow("letter refused") << "12" << "a" << "12";
+        QTest::newRow("blank refused") << "12" << " " << "12";
+        QTest::newRow("refused letter between digits") << "" << "1x2" << "12";
+    }
+    void typingFilter() {
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        box_->setText(start);
+        box_->end(false);
+        QTest::keyClicks(box_.get(), typed);
+        QTEST(box_->text(), "result");
+    }
+
+    void enterIsRefusedAndBackspaceWorks() {
+        box_->setText(QStringLiteral("12"));
+        box_->end(false);
+        QSignalSpy changes(box_.get(), &TSpinEdit::OnChange);
+        QTest::keyClick(box_.get(), Qt::Key_Return);
+        QTest::keyClick(box_.get(), Qt::Key_Enter);
+        QCOMPARE(box_->text(), QStringLiteral("12"));
+        QCOMPARE(changes.count(), 0);
+        QTest::keyClick(box_.get(), Qt::Key_Backspace);
+        QCOMPARE(box_->text(), QStringLiteral("1"));
+        QCOMPARE(changes.count(), 1);
+    }
+
+    void arrowKeysStepByOneWithoutClamping() {
+        box_->setText(QStringLiteral("abc"));
+        QTest::keyClick(box_.get(), Qt::Key_Up);
+        QCOMPARE(box_->text(), QStringLiteral("1"));
+        QTest::keyClick(box_.get(), Qt::Key_Down);
+        QTest::keyClick(box_.get(), Qt::Key_Down);
+        QCOMPARE(box_->text(), QStringLiteral("-1"));
+        // The keyboard's own auto-repeat: each repeated key-down steps once.
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(box_.get(), &repeated);
+        }
+        QCOMPARE(box_->text(), QStringLiteral("1"));
+    }
+
+    void stepsNeverWrapAtTheRangeEdges() {
+        box_->setText(QStringLiteral("2147483647"));
+        QTest::keyClick(box_.get(), Qt::Key_Up);
+        QCOMPARE(box_->text(), QStringLiteral("2147483647"));
+        box_->setText(QStringLiteral("-2147483648"));
+        QTest::keyClick(box_.get(), Qt::Key_Down);
+        QCOMPARE(box_->text(), QStringLiteral("-2147483648"));
+    }
+
+    void buttonsStepOnRelease() {
+        box_->setText(QStringLiteral("7"));
+        QTest::mousePress(box_->UpButton(), Qt::LeftButton);
+        QCOMPARE(box_->text(), QStringLiteral("7")); // nothing until released
+        QTest::mouseRelease(box_->UpButton(), Qt::LeftButton);
+        QCOMPARE(box_->text(), QStringLiteral("8"));
+        QTest::mouseClick(box_->DownButton(), Qt::LeftButton);
+        QTest::mouseClick(box_->DownButton(), Qt::LeftButton);
+        QCOMPARE(box_->text(), QStringLiteral("6"));
+        // Released away from the button: no step.
+        QTest::mousePress(box_->UpButton(), Qt::LeftButton);
+        QTest::mouseRelease(box_->UpButton(), Qt::LeftButton, {}, QPoint(-20, -20));
+        QCOMPARE(box_->text(), QStringLiteral("6"));
+    }
+
+    void heldButtonRepeatsAfterADelay() {
+        box_->setText(QStringLiteral("0"));
+        QCOMPARE(TSpinButton::kFirstRepeatMs, 400);
+        QCOMPARE(TSpinButton::kRepeatMs, 100);
+        QTest::mousePress(box_->UpButton(), Qt::LeftButton);
+        QTest::qWait(200);
+        QCOMPARE(box_->text(), QStringLiteral("0")); // still inside the first delay
+        QTRY_VERIFY_WITH_TIMEOUT(box_->Value() >= 3, 3000); // 400 ms, then every 100 ms
+        const int whileHeld = box_->Value();
+        QTest::mouseRelease(box_->UpButton(), Qt::LeftButton);
+        QVERIFY(box_->Value() >= whileHeld + 1); // the release steps too
+    }
+
+    void changeSignalOnlyOnActualChange() {
+        box_->setText(QStringLiteral("5"));
+        QSignalSpy changes(box_.get(), &TSpinEdit::OnChange);
+        box_->setText(QStringLiteral("5"));
+        box_->SetValue(5);
+        QCOMPARE(changes.count(), 0);
+        box_->SetValue(6);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first().value<QObject*>(), box_.get());
+        box_->end(false);
+        QTest::keyClicks(box_.get(), QStringLiteral("1"));
+        QCOMPARE(changes.count(), 2);
+    }
+
+    void leavingTheBoxKeepsItsText() {
+        box_->setText(QStringLiteral("x1"));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        box_->clearFocus();
+        QCOMPARE(box_->text(), QStringLiteral("x1"));
+    }
+
+private:
+    std::unique_ptr<TSpinEdit> box_;
+};
+
+QTEST_MAIN(TSpinEditTest)
+#include "spinedit_test.moc"
