@@ -8,7 +8,7 @@
 
 void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QApplication::setDesktopFileName(QStringLiteral("quillmere"));
+    QApplication::setDesktopFileName(QStringLiteral("example.quillmere.Quillmere"));
     QIcon icon;
     for (const int size : {16, 32, 48}) {
         icon.addFile(QStringLiteral(":/icon/quillmere-%1.png").arg(size), QSize(size, size));

@@ -253,6 +253,21 @@ private slots:
         QTEST(labels.first().first->text(QAccessible::Name), "name");
     }
 
+    // The form loader never auto-sizes a label while the form is read, though
+    // AutoSize is still on when the texts arrive: both labels keep their boxes.
+    void versionLineReadsTheProgramsOwnRecord() {
+        TVersionLabel* version = form_->VersionLabel1;
+        QCOMPARE(version->Caption(), QStringLiteral("File build:  0.9.7.24"));
+        QCOMPARE(version->InfoString(), version->Caption());
+        QCOMPARE(version->LangCharset(), QStringLiteral("041304E4"));
+        QCOMPARE(version->geometry(), QRect(360, 200, 217, 13));
+        QCOMPARE(version->Alignment(), TCustomLabel::taCenter);
+        QVERIFY(!version->AutoSize());
+        QCOMPARE(form_->URLLabel1->geometry(), QRect(360, 220, 217, 13));
+        QCOMPARE(form_->URLLabel1->Caption(), QStringLiteral("www.quillmere.example"));
+        QCOMPARE(form_->URLLabel1->LabelType(), TURLLabel::Link);
+    }
+
     void windowIsFixedWithoutMaximise() {
         QCOMPARE(form_->size(), QSize(593, 250));
         QCOMPARE(form_->minimumSize(), form_->maximumSize());

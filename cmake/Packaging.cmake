@@ -1,0 +1,18 @@
+# A Debian package of the installed program: cpack -G DEB in a build tree.
+set(CPACK_PACKAGE_NAME quillmere)
+set(CPACK_PACKAGE_VENDOR "Quillmere Software")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Video bitrate calculator: which bitrate fits a movie into a size")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Quillmere tells you at which average video bitrate to encode a movie so that the\n finished file fits a chosen size, from its length, the target size (typed or CD\n presets times a count), the format and the audio track.")
+set(CPACK_PACKAGE_CONTACT "Quillmere Software <packages@quillmere.example>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Linked libraries come from dpkg-shlibdeps (libqt6gui6 carries the X11
+# platform plugin); the fonts the window asks for are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
+set(CPACK_STRIP_FILES ON)
+include(CPack)

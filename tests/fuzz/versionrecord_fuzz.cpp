@@ -1,0 +1,73 @@
+// Any bytes, taken as a PE or ELF image, as a .res file and as a record:
+// the readers must neither crash nor read outside their input, and every
+// value a lookup yields must lie inside the record it came from.
+#include "bytesource.h"
+#include "resversionrecord.h"
+#include "versionquery.h"
+#include "versionrecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+namespace {
+
+using namespace quillmere::platform;
+
+void CheckInside(std::span<const std::byte> record, const VersionValue& value) {
+    if (value.data.data() < record.data() ||
+        value.data.data() + value.data.size() > record.data() + record.size()) {
+        std::abort();
+    }
+}
+
+// The lookups the version label makes, including the table named by the
+// record's own first translation.
+void QueryAsTheLabelDoes(std::span<const std::byte> record) {
+    if (const Expected<VersionValue> fixed = QueryVersionValue(record, u"\\")) {
+        CheckInside(record, *fixed);
+    }
+    std::u16string table = u"040904B0";
+    if (const Expected<VersionValue> translations =
+            QueryVersionValue(record, u"\\VarFileInfo\\Translation")) {
+        CheckInside(record, *translations);
+        if (translations->data.size() >= 4) {
+            char name[9];
+            const auto word = [&](std::size_t at) {
+                return std::to_integer<unsigned>(translations->data[at]) |
+                       std::to_integer<unsigned>(translations->data[at + 1]) << 8;
+            };
+            std::snprintf(name, sizeof name, "%04X%04X", word(0), word(2));
+            table.assign(name, name + 8);
+        }
+    }
+    for (const std::u16string_view key : {u"FileVersion", u"Comments", u"Flags"}) {
+        const std::u16string path = u"\\StringFileInfo\\" + table + u"\\" + std::u16string(key);
+        if (const Expected<VersionValue> entry = QueryVersionValue(record, path)) {
+            CheckInside(record, *entry);
+            if (TextUpToZero(entry->data, entry->length).size() > entry->length) {
+                std::abort();
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
+    QueryAsTheLabelDoes(bytes);
+    if (const Expected<std::vector<std::byte>> record = ReadVersionRecord(MemorySource(bytes))) {
+        if (record->empty() || record->size() > kMaxRecordSize) {
+            std::abort();
+        }
+        QueryAsTheLabelDoes(*record);
+    }
+    if (const Expected<std::vector<std::byte>> record = ResVersionRecord(bytes)) {
+        QueryAsTheLabelDoes(*record);
+    }
+    return 0;
+}
