@@ -10,27 +10,35 @@ namespace {
 
 constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 
-// The one place that rounds. value = (significand + (sticky ? a bit less than
-// one unit : 0)) * 2^exponent; `significand` must not be 0. The result keeps
-// the top 64 bits, ties to even.
-ExtendedFloat RoundPack(bool negative, int exponent, UInt128 significand, bool sticky) {
-    const int shift = CountLeadingZeros(significand);
-    significand = ShiftLeft(significand, shift);
-    exponent -= shift;
-    // The round bit is bit 63 of `low`; anything the caller dropped lies below
-    // every bit of `low`, so jamming it into bit 0 keeps ties apart from
-    // "just above half".
-    const std::uint64_t roundBits = significand.low | (sticky ? 1u : 0u);
-    std::uint64_t result = significand.high;
-    int resultExponent = exponent + 64;
-    if (roundBits > kHalf || (roundBits == kHalf && (result & 1u) != 0)) {
-        ++result;
-        if (result == 0) { // carried out of the top: 1.111...1 rounded up to 10.000...0
-            result = kHalf;
-            ++resultExponent;
-        }
+// Rounding to nearest, ties to even, decided by what lies below the 64 kept
+// bits. Both forms are branch-free, since the outcome depends on the data and
+// mispredicts would cost more than the arithmetic.
+
+// The bits below are given as a 64-bit fraction of the last kept bit (its
+// top bit worth one half).
+constexpr std::uint64_t RoundIncrement(std::uint64_t fraction, std::uint64_t kept) {
+    return static_cast<std::uint64_t>(fraction > kHalf) |
+           (static_cast<std::uint64_t>(fraction == kHalf) & kept & 1u);
+}
+
+// The bits below are remainder / divisor of a division (remainder < divisor).
+constexpr std::uint64_t RoundIncrementFromRemainder(std::uint64_t remainder,
+                                                    std::uint64_t divisor, std::uint64_t kept) {
+    const std::uint64_t rest = divisor - remainder; // more than half left: remainder > rest
+    return static_cast<std::uint64_t>(remainder > rest) |
+           (static_cast<std::uint64_t>(remainder == rest) & kept & 1u);
+}
+
+// significand * 2^exponent with the rounding increment added; a carry out of
+// the top (1.11...1 rounded up) becomes 10.00...0.
+ExtendedFloat Pack(bool negative, int exponent, std::uint64_t significand,
+                   std::uint64_t increment) {
+    significand += increment;
+    if (significand == 0) {
+        significand = kHalf;
+        ++exponent;
     }
-    return {negative, resultExponent, result};
+    return {negative, exponent, significand};
 }
 
 ExtendedFloat Normalised(bool negative, int exponent, std::uint64_t magnitude) {
@@ -61,7 +69,8 @@ ExtendedFloat ExtendedFromDouble(double value) {
     if (biasedExponent == 0) { // zero or subnormal: fraction * 2^-1074
         return Normalised(negative, -1074, fraction);
     }
-    return Normalised(negative, biasedExponent - 1075, fraction | (std::uint64_t{1} << 52));
+    // A normal double has 53 significant bits: its top bit moves from 52 to 63.
+    return {negative, biasedExponent - 1075 - 11, (fraction | (std::uint64_t{1} << 52)) << 11};
 }
 
 ExtendedFloat ExtendedQuotient(std::int32_t numerator, std::int32_t denominator) {
@@ -71,25 +80,20 @@ ExtendedFloat ExtendedQuotient(std::int32_t numerator, std::int32_t denominator)
     if (a == 0) {
         return {negative, 0, 0};
     }
-    // Normalise a to [2^31, 2^32) and b to [2^30, 2^31), so that a / b > 1 and
-    // two native 64-by-64 divisions yield at least 66 quotient bits: 64 for the
-    // significand, a round bit and one more, with the remainder as sticky bit.
-    // b = 2^31 (from -2^31) is the one magnitude that must move right.
-    const int shiftA = std::countl_zero(a) - 32;
-    const int shiftB = std::countl_zero(b) - 33;
-    const std::uint64_t aNorm = a << shiftA;
-    const std::uint64_t bNorm = shiftB >= 0 ? b << shiftB : b >> 1;
+    // With both top bits at bit 63 and a below b, the quotient of a * 2^64 by
+    // b has exactly 64 bits, the top one set, and the remainder decides the
+    // rounding. a has at most 32 significant bits, so halving it is exact.
+    const int shiftA = std::countl_zero(a);
+    const int shiftB = std::countl_zero(b);
+    std::uint64_t aNorm = a << shiftA;
+    const std::uint64_t bNorm = b << shiftB;
+    const int halved = aNorm >= bNorm ? 1 : 0;
+    aNorm >>= halved;
+    const Division64 division = Divide128By64({aNorm, 0}, bNorm);
 
-    const std::uint64_t dividend1 = aNorm << 32;
-    const std::uint64_t quotient1 = dividend1 / bNorm; // below 2^34
-    const std::uint64_t remainder1 = dividend1 % bNorm;
-    const std::uint64_t dividend2 = remainder1 << 33; // remainder1 < 2^31
-    const std::uint64_t quotient2 = dividend2 / bNorm; // below 2^33
-    const std::uint64_t remainder2 = dividend2 % bNorm;
-
-    // aNorm / bNorm = (quotient1 * 2^33 + quotient2 + remainder2 / bNorm) * 2^-65
-    const UInt128 quotient{quotient1 >> 31, (quotient1 << 33) | quotient2};
-    return RoundPack(negative, shiftB - shiftA - 65, quotient, remainder2 != 0);
+    // a / b = (quotient + remainder / bNorm) * 2^(shiftB - shiftA + halved - 64)
+    return Pack(negative, shiftB - shiftA + halved - 64, division.quotient,
+                RoundIncrementFromRemainder(division.remainder, bNorm, division.quotient));
 }
 
 ExtendedFloat ExtendedProduct(const ExtendedFloat& a, const ExtendedFloat& b) {
@@ -97,8 +101,15 @@ ExtendedFloat ExtendedProduct(const ExtendedFloat& a, const ExtendedFloat& b) {
     if (a.IsZero() || b.IsZero()) {
         return {negative, 0, 0};
     }
-    return RoundPack(negative, a.exponent + b.exponent, Multiply64x64(a.significand, b.significand),
-                     false);
+    // Both top bits are set, so the product's top bit is bit 127 or 126: a
+    // shift of at most one normalises it, without counting zeros.
+    UInt128 product = Multiply64x64(a.significand, b.significand);
+    const auto shift = static_cast<int>(1u - (product.high >> 63));
+    product.high = (product.high << shift) | ((product.low >> 63) & static_cast<std::uint64_t>(shift));
+    product.low <<= shift;
+    // value = (high * 2^64 + low) * 2^(exponents - shift): keep high, round by low.
+    return Pack(negative, a.exponent + b.exponent - shift + 64, product.high,
+                RoundIncrement(product.low, product.high));
 }
 
 std::int64_t RoundToInt64(const ExtendedFloat& value) {
@@ -111,10 +122,7 @@ std::int64_t RoundToInt64(const ExtendedFloat& value) {
     } else if (value.exponent < 0) {
         const int shift = -value.exponent;
         magnitude = value.significand >> shift;
-        const std::uint64_t roundBits = value.significand << (64 - shift);
-        if (roundBits > kHalf || (roundBits == kHalf && (magnitude & 1u) != 0)) {
-            ++magnitude;
-        }
+        magnitude += RoundIncrement(value.significand << (64 - shift), magnitude);
     } else {
         magnitude = kHalf; // outside the precondition: saturate
     }

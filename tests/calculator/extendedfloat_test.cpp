@@ -36,6 +36,26 @@ TEST(UInt128Test, PortableProductMatchesNativeIncludingCarries) {
 #endif
 }
 
+TEST(UInt128Test, DivisionsAgreeWithNativeArithmetic) {
+    const std::uint64_t all = ~std::uint64_t{0};
+    // Edges: the largest quotient, the smallest divisors, an unnormalised divisor.
+    EXPECT_EQ(Divide128By64Portable({all - 1, all}, all), (Division64{all, all - 1}));
+    EXPECT_EQ(Divide128By64Portable({0, 7}, 1), (Division64{7, 0}));
+    EXPECT_EQ(Divide128By64Portable({2, 5}, 3), (Division64{12297829382473034412u, 1}));
+#if defined(__SIZEOF_INT128__)
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t divisor = (random() >> (random() % 64)) | 1u;
+        const UInt128 dividend{random() % divisor, random()};
+        const NativeUInt128 native = (static_cast<NativeUInt128>(dividend.high) << 64) | dividend.low;
+        const Division64 expected{static_cast<std::uint64_t>(native / divisor),
+                                  static_cast<std::uint64_t>(native % divisor)};
+        ASSERT_EQ(Divide128By64Portable(dividend, divisor), expected) << i;
+        ASSERT_EQ(Divide128By64(dividend, divisor), expected) << i;
+    }
+#endif
+}
+
 TEST(ExtendedFloatTest, WideningIsExactAndNormalised) {
     EXPECT_EQ(ExtendedFromInt32(1), (ExtendedFloat{false, -63, kTop}));
     EXPECT_EQ(ExtendedFromInt32(kMin32), (ExtendedFloat{true, -32, kTop}));
