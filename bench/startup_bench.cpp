@@ -1,4 +1,5 @@
-// Start-up of the calculator window against a bare Qt window with one label,
+// Start-up of the calculator window against a bare Qt window of the same size
+// with one label,
 // side by side: time from process start to the first result painted, and peak
 // resident memory. Runs each many times, alternating, and prints medians and
 // ratios. Usage: startup_bench [runs]  (QT_QPA_PLATFORM defaults to offscreen)

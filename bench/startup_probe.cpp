@@ -1,5 +1,5 @@
 // Started by startup_bench: builds either the calculator window or a bare
-// window with one label, and writes CLOCK_MONOTONIC in nanoseconds to stdout
+// window of the same size with one label, and writes CLOCK_MONOTONIC in nanoseconds to stdout
 // once the first result (or the label) has been painted, then quits.
 
 #include "applicationsetup.h"
@@ -41,10 +41,13 @@ int main(int argc, char* argv[]) {
     const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
     QApplication application(argc, argv);
     if (bare) {
-        QLabel label(QStringLiteral("1007 kbps"));
+        // A window of the calculator's size, so both pay for the same backing store.
+        QWidget window;
+        window.resize(593, 250);
+        QLabel label(QStringLiteral("1007 kbps"), &window);
         FirstPaint probe(label.text());
         label.installEventFilter(&probe);
-        label.show();
+        window.show();
         return QApplication::exec();
     }
     SetUpApplication();

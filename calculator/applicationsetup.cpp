@@ -2,6 +2,7 @@
 
 #include "classicmetricsstyle.h"
 #include "fontsubstitutes.h"
+#include "transparentpicture.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -9,9 +10,11 @@
 void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setDesktopFileName(QStringLiteral("example.quillmere.Quillmere"));
+    // From pixmaps, not file names: a file name makes QIcon look for icon
+    // engine plugins, which costs start-up time for nothing.
     QIcon icon;
     for (const int size : {16, 32, 48}) {
-        icon.addFile(QStringLiteral(":/icon/quillmere-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(LoadBuiltInPicture(QStringLiteral(":/icon/quillmere-%1.png").arg(size), "png"));
     }
     QApplication::setWindowIcon(icon);
     QApplication::setStyle(new TClassicMetricsStyle); // the application takes ownership

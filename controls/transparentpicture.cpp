@@ -3,15 +3,22 @@
 #include <QBitmap>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 QPixmap LoadTransparentPicture(const QString& base, qreal devicePixelRatio) {
     const QString doubleSize = base + QStringLiteral("@2x.png");
     if (devicePixelRatio > 1.0 && QFile::exists(doubleSize)) {
-        QPixmap picture(doubleSize);
+        QPixmap picture = LoadBuiltInPicture(doubleSize, "png");
         picture.setDevicePixelRatio(2.0);
         return WithBottomLeftTransparency(picture);
     }
-    return WithBottomLeftTransparency(QPixmap(base + QStringLiteral(".bmp")));
+    return WithBottomLeftTransparency(LoadBuiltInPicture(base + QStringLiteral(".bmp"), "bmp"));
+}
+
+QPixmap LoadBuiltInPicture(const QString& path, const char* format) {
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 QPixmap WithBottomLeftTransparency(QPixmap picture) {
