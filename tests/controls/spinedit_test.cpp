@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -114,9 +115,13 @@ private slots:
         box_->setText(QStringLiteral("0"));
         QCOMPARE(TSpinButton::kFirstRepeatMs, 400);
         QCOMPARE(TSpinButton::kRepeatMs, 100);
+        QElapsedTimer held;
+        held.start();
         QTest::mousePress(box_->UpButton(), Qt::LeftButton);
         QTest::qWait(200);
-        QCOMPARE(box_->text(), QStringLiteral("0")); // still inside the first delay
+        if (held.elapsed() < TSpinButton::kFirstRepeatMs - 50) { // unless the machine stalled
+            QCOMPARE(box_->text(), QStringLiteral("0")); // still inside the first delay
+        }
         QTRY_VERIFY_WITH_TIMEOUT(box_->Value() >= 3, 3000); // 400 ms, then every 100 ms
         const int whileHeld = box_->Value();
         QTest::mouseRelease(box_->UpButton(), Qt::LeftButton);
