@@ -42,8 +42,8 @@ void BM_SoftExtended(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Input& in = inputs[i++ & 4095];
-        benchmark::DoNotOptimize(quillmere::ComputeVideoBitrate(in.length, in.size, in.factor,
-                                                                true, false, false, 96, 2));
+        benchmark::DoNotOptimize(quillmere::ComputeVideoBitrate(in.length, in.size, in.factor, true,
+                                                                false, false, 96, 2));
     }
 }
 BENCHMARK(BM_SoftExtended);
@@ -56,7 +56,8 @@ quillmere::VideoBitrateResult HardwareBitrate(const Input& in) {
     const long double q = static_cast<long double>(in.size) / static_cast<long double>(in.length);
     const long double p = q * static_cast<long double>(in.factor);
     std::int64_t r = static_cast<std::int64_t>(std::llrint(p)) - 96 + 2;
-    if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max()) {
+    if (r < std::numeric_limits<std::int32_t>::min() ||
+        r > std::numeric_limits<std::int32_t>::max()) {
         return quillmere::NotPossible;
     }
     return quillmere::VideoBitrateResult::Rate(static_cast<std::int32_t>(r));

@@ -46,13 +46,15 @@ bool RunOnce(const std::string& probe, const char* mode, Sample& sample) {
     char buffer[64] = {};
     ssize_t got = 0;
     for (ssize_t n; got < static_cast<ssize_t>(sizeof buffer) - 1 &&
-                    (n = read(pipeFds[0], buffer + got, sizeof buffer - 1 - static_cast<std::size_t>(got))) > 0;) {
+                    (n = read(pipeFds[0], buffer + got,
+                              sizeof buffer - 1 - static_cast<std::size_t>(got))) > 0;) {
         got += n;
     }
     close(pipeFds[0]);
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         return false;
     }
     const long long shown = std::atoll(buffer);
@@ -95,7 +97,9 @@ int main(int argc, char* argv[]) {
     const double tw = Median(windowMs), tb = Median(bareMs);
     const double mw = Median(windowMb), mb = Median(bareMb);
     std::printf("runs: %d each, platform %s\n", runs, std::getenv("QT_QPA_PLATFORM"));
-    std::printf("first result shown: window %.1f ms, bare label %.1f ms, ratio %.3f\n", tw, tb, tw / tb);
-    std::printf("peak memory:        window %.1f MB, bare label %.1f MB, ratio %.3f\n", mw, mb, mw / mb);
+    std::printf("first result shown: window %.1f ms, bare label %.1f ms, ratio %.3f\n", tw, tb,
+                tw / tb);
+    std::printf("peak memory:        window %.1f MB, bare label %.1f MB, ratio %.3f\n", mw, mb,
+                mw / mb);
     return 0;
 }

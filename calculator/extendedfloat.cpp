@@ -22,8 +22,8 @@ constexpr std::uint64_t RoundIncrement(std::uint64_t fraction, std::uint64_t kep
 }
 
 // The bits below are remainder / divisor of a division (remainder < divisor).
-constexpr std::uint64_t RoundIncrementFromRemainder(std::uint64_t remainder,
-                                                    std::uint64_t divisor, std::uint64_t kept) {
+constexpr std::uint64_t RoundIncrementFromRemainder(std::uint64_t remainder, std::uint64_t divisor,
+                                                    std::uint64_t kept) {
     const std::uint64_t rest = divisor - remainder; // more than half left: remainder > rest
     return static_cast<std::uint64_t>(remainder > rest) |
            (static_cast<std::uint64_t>(remainder == rest) & kept & 1u);
@@ -105,7 +105,8 @@ ExtendedFloat ExtendedProduct(const ExtendedFloat& a, const ExtendedFloat& b) {
     // shift of at most one normalises it, without counting zeros.
     UInt128 product = Multiply64x64(a.significand, b.significand);
     const auto shift = static_cast<int>(1u - (product.high >> 63));
-    product.high = (product.high << shift) | ((product.low >> 63) & static_cast<std::uint64_t>(shift));
+    product.high =
+        (product.high << shift) | ((product.low >> 63) & static_cast<std::uint64_t>(shift));
     product.low <<= shift;
     // value = (high * 2^64 + low) * 2^(exponents - shift): keep high, round by low.
     return Pack(negative, a.exponent + b.exponent - shift + 64, product.high,

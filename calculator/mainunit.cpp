@@ -52,9 +52,8 @@ void TForm1::ShowPictures() {
         const char* name;
     } pictures[] = {{Image3, "clapperboard"}, {Image1, "disc"}, {Image2, "camera"}};
     for (const auto& picture : pictures) {
-        const QPixmap pixmap =
-            LoadTransparentPicture(QStringLiteral(":/pictures/") + QLatin1String(picture.name),
-                                   devicePixelRatioF());
+        const QPixmap pixmap = LoadTransparentPicture(
+            QStringLiteral(":/pictures/") + QLatin1String(picture.name), devicePixelRatioF());
         picture.image->setPixmap(pixmap);
         picture.image->resize(pixmap.deviceIndependentSize().toSize()); // sized to the picture
     }
@@ -86,7 +85,9 @@ void TForm1::FormCreate(QObject* /*sender*/) {
     AudioRateTable = quillmere::AudioRateTable;
 }
 
-void TForm1::FormActivate(QObject* sender) { audiobitrateChange(sender); }
+void TForm1::FormActivate(QObject* sender) {
+    audiobitrateChange(sender);
+}
 
 void TForm1::audiobitrateChange(QObject* sender) {
     const auto index = static_cast<std::size_t>(audiobitrate->currentIndex());
@@ -112,7 +113,9 @@ void TForm1::ComboBox1Change(QObject* /*sender*/) {
     FileSizeMb->setText(QString::number(*size));
 }
 
-void TForm1::FileSizeMBChange(QObject* sender) { TimeEditChange(sender); }
+void TForm1::FileSizeMBChange(QObject* sender) {
+    TimeEditChange(sender);
+}
 
 void TForm1::divx3Click(QObject* sender) {
     using quillmere::TargetFormat;
@@ -141,7 +144,7 @@ void TForm1::TimeEditChange(QObject* /*sender*/) {
         return; // the result keeps what it showed
     }
     const quillmere::VideoBitrateResult result = quillmere::ComputeVideoBitrate(
-        TimeEdit->Value(), FileSizeMb->Value(), RateFactor, audio->isChecked(),
-        divx4->isChecked(), svcd->isChecked(), AudioRate, AudioCorrection);
+        TimeEdit->Value(), FileSizeMb->Value(), RateFactor, audio->isChecked(), divx4->isChecked(),
+        svcd->isChecked(), AudioRate, AudioCorrection);
     VideoBitrate->setText(QString::fromStdString(quillmere::FormatVideoBitrate(result)));
 }

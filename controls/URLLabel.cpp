@@ -1,9 +1,12 @@
 #include "URLLabel.h"
 
+#include "urllabelaccessible.h"
+
 #include <QPointer>
 
 TURLLabel::TURLLabel(QWidget* parent, quillmere::platform::ShellServices& services)
     : TCustomLabel(parent), services_(services) {
+    TURLLabelAccessible::Install();
     CheckBrowser();
     linkFont_.font = font();
     linkFont_.font.setUnderline(true);

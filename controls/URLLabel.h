@@ -65,6 +65,8 @@ protected:
     void Click() override;
 
 private:
+    friend class TURLLabelAccessible; // its press action is a click
+
     // The caption is always the address, shown with every "&" as itself.
     using TCustomLabel::SetCaption;
     using TCustomLabel::SetShowAccelChar;

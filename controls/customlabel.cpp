@@ -82,7 +82,9 @@ void TCustomLabel::SetShowAccelChar(bool showAccelChar) {
     }
 }
 
-QColor TCustomLabel::FontColor() const { return palette().color(QPalette::WindowText); }
+QColor TCustomLabel::FontColor() const {
+    return palette().color(QPalette::WindowText);
+}
 
 void TCustomLabel::SetFontColor(const QColor& color) {
     QPalette shown = palette();
@@ -135,7 +137,9 @@ void TCustomLabel::AdjustBounds() {
     setGeometry(bounds);
 }
 
-void TCustomLabel::Click() { emit OnClick(); }
+void TCustomLabel::Click() {
+    emit OnClick();
+}
 
 void TCustomLabel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);

@@ -6,7 +6,9 @@ namespace {
 thread_local TFormLoading* current = nullptr;
 }
 
-TFormLoading::TFormLoading() : outer_(current) { current = this; }
+TFormLoading::TFormLoading() : outer_(current) {
+    current = this;
+}
 
 TFormLoading::~TFormLoading() {
     current = outer_;
@@ -17,6 +19,10 @@ TFormLoading::~TFormLoading() {
     }
 }
 
-TFormLoading* TFormLoading::Current() { return current; }
+TFormLoading* TFormLoading::Current() {
+    return current;
+}
 
-void TFormLoading::Register(TCustomLabel* label) { labels_.append(label); }
+void TFormLoading::Register(TCustomLabel* label) {
+    labels_.append(label);
+}

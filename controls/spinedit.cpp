@@ -30,7 +30,9 @@ std::int32_t TSpinEdit::Value() const {
     return quillmere::IntegerValueOf(text().toLatin1().toStdString());
 }
 
-void TSpinEdit::SetValue(std::int32_t value) { setText(QString::number(value)); }
+void TSpinEdit::SetValue(std::int32_t value) {
+    setText(QString::number(value));
+}
 
 void TSpinEdit::Step(int delta) {
     const std::int64_t stepped = std::int64_t{Value()} + delta;
@@ -41,8 +43,12 @@ void TSpinEdit::Step(int delta) {
     SetValue(static_cast<std::int32_t>(stepped));
 }
 
-QAbstractButton* TSpinEdit::UpButton() const { return up_; }
-QAbstractButton* TSpinEdit::DownButton() const { return down_; }
+QAbstractButton* TSpinEdit::UpButton() const {
+    return up_;
+}
+QAbstractButton* TSpinEdit::DownButton() const {
+    return down_;
+}
 
 bool TSpinEdit::IsAccepted(QChar c) const {
     if (c == u'\r' || c == u'\n') {

@@ -22,8 +22,9 @@ constexpr TargetFormat kAllFormats[] = {TargetFormat::DivX3, TargetFormat::DivX4
 // The window passes the three format inputs of one format together.
 VideoBitrateResult Compute(std::int32_t length, std::int32_t size, TargetFormat format,
                            int audioIndex) {
-    const AudioRateEntry audio = audioIndex == kAudioOff ? AudioRateEntry{0, 0}
-                                                         : AudioRateTable.at(static_cast<std::size_t>(audioIndex));
+    const AudioRateEntry audio = audioIndex == kAudioOff
+                                     ? AudioRateEntry{0, 0}
+                                     : AudioRateTable.at(static_cast<std::size_t>(audioIndex));
     return ComputeVideoBitrate(length, size, RateFactorOf(format), audioIndex != kAudioOff,
                                format == TargetFormat::DivX4, format == TargetFormat::Svcd,
                                audio.AudioRate, audio.AudioCorrection);
@@ -79,7 +80,7 @@ struct BitrateCase {
     std::int32_t length;
     std::int32_t size;
     TargetFormat format;
-    std::int32_t audioKbps; // 0: audio off
+    std::int32_t audioKbps;               // 0: audio off
     std::optional<std::int32_t> expected; // nullopt: not possible
 };
 
@@ -89,7 +90,8 @@ TEST_P(ComputeVideoBitrateTest, GivesTheRate) {
     const BitrateCase& c = GetParam();
     const int audioIndex = c.audioKbps == 0 ? kAudioOff : AudioIndexOf(c.audioKbps);
     ASSERT_TRUE(c.audioKbps == 0 || audioIndex != kAudioOff);
-    const VideoBitrateResult expected = c.expected ? VideoBitrateResult::Rate(*c.expected) : NotPossible;
+    const VideoBitrateResult expected =
+        c.expected ? VideoBitrateResult::Rate(*c.expected) : NotPossible;
     EXPECT_EQ(Compute(c.length, c.size, c.format, audioIndex), expected);
 }
 
@@ -200,8 +202,9 @@ TEST(ComputeVideoBitrateTest, MatchesX87OverTheWholeInputRange) {
             const std::int32_t size = any(random) >> (random() % 32);
             const TargetFormat format = kAllFormats[i % 5];
             const int audio = audioIndex(random);
-            const AudioRateEntry entry =
-                audio == kAudioOff ? AudioRateEntry{0, 0} : AudioRateTable[static_cast<std::size_t>(audio)];
+            const AudioRateEntry entry = audio == kAudioOff
+                                             ? AudioRateEntry{0, 0}
+                                             : AudioRateTable[static_cast<std::size_t>(audio)];
             const VideoBitrateResult expected = testing::X87VideoBitrate(
                 length, size, RateFactorOf(format), audio != kAudioOff,
                 format == TargetFormat::DivX4, format == TargetFormat::Svcd, entry.AudioRate,
@@ -224,7 +227,8 @@ ExactRound RoundExactly(std::int32_t length, std::int32_t size, double factor) {
     const auto bits = std::bit_cast<std::uint64_t>(factor);
     const NativeUInt128 mantissa = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
     const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1075; // negative here
-    const NativeUInt128 numerator = static_cast<NativeUInt128>(size < 0 ? -std::int64_t{size} : size) * mantissa;
+    const NativeUInt128 numerator =
+        static_cast<NativeUInt128>(size < 0 ? -std::int64_t{size} : size) * mantissa;
     const NativeUInt128 denominator =
         static_cast<NativeUInt128>(length < 0 ? -std::int64_t{length} : length) << -exponent;
     auto quotient = static_cast<std::int64_t>(numerator / denominator);
@@ -248,7 +252,8 @@ TEST(ComputeVideoBitrateTest, EqualsExactRoundingForEveryLengthOfADay) {
                 ASSERT_FALSE(exact.tie) << signedLength << " min, " << size << " MB";
                 ASSERT_EQ(Compute(signedLength, size, format, kAudioOff),
                           VideoBitrateResult::Rate(static_cast<std::int32_t>(exact.value)))
-                    << signedLength << " min, " << size << " MB, format " << static_cast<int>(format);
+                    << signedLength << " min, " << size << " MB, format "
+                    << static_cast<int>(format);
             }
         }
     }

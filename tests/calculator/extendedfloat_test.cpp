@@ -29,8 +29,8 @@ TEST(UInt128Test, PortableProductMatchesNativeIncludingCarries) {
         const std::uint64_t a = random() >> (random() % 64);
         const std::uint64_t b = random() >> (random() % 64);
         const NativeUInt128 native = static_cast<NativeUInt128>(a) * b;
-        ASSERT_EQ(Multiply64x64Portable(a, b),
-                  (UInt128{static_cast<std::uint64_t>(native >> 64), static_cast<std::uint64_t>(native)}))
+        ASSERT_EQ(Multiply64x64Portable(a, b), (UInt128{static_cast<std::uint64_t>(native >> 64),
+                                                        static_cast<std::uint64_t>(native)}))
             << a << " * " << b;
     }
 #endif
@@ -47,7 +47,8 @@ TEST(UInt128Test, DivisionsAgreeWithNativeArithmetic) {
     for (int i = 0; i < 200000; ++i) {
         const std::uint64_t divisor = (random() >> (random() % 64)) | 1u;
         const UInt128 dividend{random() % divisor, random()};
-        const NativeUInt128 native = (static_cast<NativeUInt128>(dividend.high) << 64) | dividend.low;
+        const NativeUInt128 native =
+            (static_cast<NativeUInt128>(dividend.high) << 64) | dividend.low;
         const Division64 expected{static_cast<std::uint64_t>(native / divisor),
                                   static_cast<std::uint64_t>(native % divisor)};
         ASSERT_EQ(Divide128By64Portable(dividend, divisor), expected) << i;
@@ -68,7 +69,8 @@ TEST(ExtendedFloatTest, WideningIsExactAndNormalised) {
     // 53 significant bits land at the top, the 11 below them stay clear.
     const ExtendedFloat factor = ExtendedFromDouble(kDivX4RateFactor);
     EXPECT_EQ(factor.significand & 0x7FFu, 0u);
-    EXPECT_EQ(factor.significand >> 11, (0x406179EC56D5CFABULL & ((1ULL << 52) - 1)) | (1ULL << 52));
+    EXPECT_EQ(factor.significand >> 11,
+              (0x406179EC56D5CFABULL & ((1ULL << 52) - 1)) | (1ULL << 52));
 }
 
 struct RoundCase {

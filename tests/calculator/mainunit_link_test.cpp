@@ -6,6 +6,7 @@
 #include "fakebrowserworld.h"
 #include "mainunit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -35,7 +36,17 @@ private slots:
         QTest::mouseClick(link, Qt::LeftButton);
         const std::vector<std::string> opened = world->WaitForOpenedCount(1);
         QCOMPARE(opened.size(), std::size_t{1});
-        QCOMPARE(QString::fromStdString(opened.front()), QStringLiteral("https://www.quillmere.example"));
+        QCOMPARE(QString::fromStdString(opened.front()),
+                 QStringLiteral("https://www.quillmere.example"));
+
+        // Assistive technologies find a link under its address and can press it.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(link);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Link);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("www.quillmere.example"));
+        QVERIFY(accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(world->WaitForOpenedCount(2).size(), std::size_t{2});
     }
 };
 

@@ -40,7 +40,9 @@ void SelectWithKeyboard(QComboBox* list, int index) {
     }
 }
 
-void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 } // namespace
 
@@ -83,84 +85,109 @@ private slots:
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("warning");
+        auto row = [](const char* name, Action action, const char* size, const char* result,
+                      const char* warning = "") {
+            QTest::newRow(name) << std::move(action) << QString::fromLatin1(size)
+                                << QString::fromLatin1(result) << QString::fromLatin1(warning);
+        };
 
-        QTest::newRow("two CDs of 745 MB")
-            << Action([](TForm1& f) {
-                   TypeInto(f.CDCount, QStringLiteral("2"));
-                   SelectWithKeyboard(f.ComboBox1, 2);
-               })
-            << "1490" << "2219 kbps" << "";
-        QTest::newRow("count typed: count x preset") << Action([](TForm1& f) {
-            TypeInto(f.CDCount, QStringLiteral("2"));
-        }) << "1420" << "2110 kbps" << "";
-        QTest::newRow("count stepped with the up button") << Action([](TForm1& f) {
-            Click(f.CDCount->UpButton());
-        }) << "1420" << "2110 kbps" << "";
-        QTest::newRow("negative count passes through") << Action([](TForm1& f) {
-            TypeInto(f.CDCount, QStringLiteral("-1"));
-        }) << "-710" << "-1199 kbps" << "";
-        QTest::newRow("count 0 gives size 0") << Action([](TForm1& f) {
-            TypeInto(f.CDCount, QStringLiteral("0"));
-        }) << "0" << "not possible" << "";
-        QTest::newRow("product beyond 32 bits shown exactly, read as 0") << Action([](TForm1& f) {
-            TypeInto(f.CDCount, QStringLiteral("3024625"));
-        }) << "2147483750" << "not possible" << "";
-        QTest::newRow("empty count leaves the size") << Action([](TForm1& f) {
-            TypeInto(f.CDCount, QString());
-        }) << "710" << "1007 kbps" << "";
-        QTest::newRow("pasted letter in the count reads as 0") << Action([](TForm1& f) {
-            QApplication::clipboard()->setText(QStringLiteral("a"));
-            f.CDCount->setFocus();
-            f.CDCount->selectAll();
-            QTest::keyClick(f.CDCount, Qt::Key_V, Qt::ControlModifier);
-        }) << "0" << "not possible" << "";
-        QTest::newRow("length changed") << Action([](TForm1& f) {
-            TypeInto(f.TimeEdit, QStringLiteral("74"));
-        }) << "710" << "1245 kbps" << "";
-        QTest::newRow("empty length keeps the result") << Action([](TForm1& f) {
-            TypeInto(f.TimeEdit, QString());
-        }) << "710" << "1007 kbps" << "";
-        QTest::newRow("lone minus as length") << Action([](TForm1& f) {
-            TypeInto(f.TimeEdit, QStringLiteral("-"));
-        }) << "710" << "not possible" << "";
-        QTest::newRow("length 0") << Action([](TForm1& f) {
-            TypeInto(f.TimeEdit, QStringLiteral("0"));
-        }) << "710" << "not possible" << "";
-        QTest::newRow("length stepped down with the arrow key") << Action([](TForm1& f) {
-            f.TimeEdit->setFocus();
-            QTest::keyClick(f.TimeEdit, Qt::Key_Down);
-        }) << "710" << "1019 kbps" << "";
-        QTest::newRow("size typed") << Action([](TForm1& f) {
-            TypeInto(f.FileSizeMb, QStringLiteral("1420"));
-        }) << "1420" << "2110 kbps" << "";
-        QTest::newRow("empty size keeps the result") << Action([](TForm1& f) {
-            TypeInto(f.FileSizeMb, QString());
-        }) << "" << "1007 kbps" << "";
-        QTest::newRow("VideoCD shows its note") << Action([](TForm1& f) {
-            Click(f.vcd);
-        }) << "710" << "975 kbps" << "(Fixed at 1150 Kbps!)";
-        QTest::newRow("Super VideoCD after VideoCD") << Action([](TForm1& f) {
-            Click(f.vcd);
-            Click(f.svcd);
-        }) << "710" << "960 kbps" << "(Cannot exceed 2600 Kbps!)";
-        QTest::newRow("DivX 3 empties the note") << Action([](TForm1& f) {
-            Click(f.svcd);
-            Click(f.divx3);
-        }) << "710" << "983 kbps" << "";
-        QTest::newRow("format chosen with arrow keys") << Action([](TForm1& f) {
-            f.divx4->setFocus();
-            QTest::keyClick(f.divx4, Qt::Key_Down);
-        }) << "710" << "975 kbps" << "(Fixed at 1150 Kbps!)";
-        QTest::newRow("audio bitrate from the list") << Action([](TForm1& f) {
-            SelectWithKeyboard(f.audiobitrate, 9);
-        }) << "710" << "783 kbps" << "";
-        QTest::newRow("unticking audio recalculates at once") << Action([](TForm1& f) {
-            Click(f.audio);
-        }) << "710" << "1103 kbps" << "";
-        QTest::newRow("audio off with SVCD keeps the offset") << Action([](TForm1& f) {
-            Click(f.audio);
-            Click(f.svcd);
-        }) << "710" << "1054 kbps" << "(Cannot exceed 2600 Kbps!)";
+        row(
+            "two CDs of 745 MB",
+            [](TForm1& f) {
+                TypeInto(f.CDCount, QStringLiteral("2"));
+                SelectWithKeyboard(f.ComboBox1, 2);
+            },
+            "1490", "2219 kbps");
+        row(
+            "count typed: count x preset",
+            [](TForm1& f) { TypeInto(f.CDCount, QStringLiteral("2")); }, "1420", "2110 kbps");
+        row(
+            "count stepped with the up button", [](TForm1& f) { Click(f.CDCount->UpButton()); },
+            "1420", "2110 kbps");
+        row(
+            "negative count passes through",
+            [](TForm1& f) { TypeInto(f.CDCount, QStringLiteral("-1")); }, "-710", "-1199 kbps");
+        row(
+            "count 0 gives size 0", [](TForm1& f) { TypeInto(f.CDCount, QStringLiteral("0")); },
+            "0", "not possible");
+        row(
+            "product beyond 32 bits shown exactly, read as 0",
+            [](TForm1& f) { TypeInto(f.CDCount, QStringLiteral("3024625")); }, "2147483750",
+            "not possible");
+        row(
+            "empty count leaves the size", [](TForm1& f) { TypeInto(f.CDCount, QString()); }, "710",
+            "1007 kbps");
+        row(
+            "pasted letter in the count reads as 0",
+            [](TForm1& f) {
+                QApplication::clipboard()->setText(QStringLiteral("a"));
+                f.CDCount->setFocus();
+                f.CDCount->selectAll();
+                QTest::keyClick(f.CDCount, Qt::Key_V, Qt::ControlModifier);
+            },
+            "0", "not possible");
+        row(
+            "length changed", [](TForm1& f) { TypeInto(f.TimeEdit, QStringLiteral("74")); }, "710",
+            "1245 kbps");
+        row(
+            "empty length keeps the result", [](TForm1& f) { TypeInto(f.TimeEdit, QString()); },
+            "710", "1007 kbps");
+        row(
+            "lone minus as length", [](TForm1& f) { TypeInto(f.TimeEdit, QStringLiteral("-")); },
+            "710", "not possible");
+        row(
+            "length 0", [](TForm1& f) { TypeInto(f.TimeEdit, QStringLiteral("0")); }, "710",
+            "not possible");
+        row(
+            "length stepped down with the arrow key",
+            [](TForm1& f) {
+                f.TimeEdit->setFocus();
+                QTest::keyClick(f.TimeEdit, Qt::Key_Down);
+            },
+            "710", "1019 kbps");
+        row(
+            "size typed", [](TForm1& f) { TypeInto(f.FileSizeMb, QStringLiteral("1420")); }, "1420",
+            "2110 kbps");
+        row(
+            "empty size keeps the result", [](TForm1& f) { TypeInto(f.FileSizeMb, QString()); }, "",
+            "1007 kbps");
+        row(
+            "VideoCD shows its note", [](TForm1& f) { Click(f.vcd); }, "710", "975 kbps",
+            "(Fixed at 1150 Kbps!)");
+        row(
+            "Super VideoCD after VideoCD",
+            [](TForm1& f) {
+                Click(f.vcd);
+                Click(f.svcd);
+            },
+            "710", "960 kbps", "(Cannot exceed 2600 Kbps!)");
+        row(
+            "DivX 3 empties the note",
+            [](TForm1& f) {
+                Click(f.svcd);
+                Click(f.divx3);
+            },
+            "710", "983 kbps");
+        row(
+            "format chosen with arrow keys",
+            [](TForm1& f) {
+                f.divx4->setFocus();
+                QTest::keyClick(f.divx4, Qt::Key_Down);
+            },
+            "710", "975 kbps", "(Fixed at 1150 Kbps!)");
+        row(
+            "audio bitrate from the list", [](TForm1& f) { SelectWithKeyboard(f.audiobitrate, 9); },
+            "710", "783 kbps");
+        row(
+            "unticking audio recalculates at once", [](TForm1& f) { Click(f.audio); }, "710",
+            "1103 kbps");
+        row(
+            "audio off with SVCD keeps the offset",
+            [](TForm1& f) {
+                Click(f.audio);
+                Click(f.svcd);
+            },
+            "710", "1054 kbps", "(Cannot exceed 2600 Kbps!)");
     }
 
     void chains() {
@@ -209,8 +236,8 @@ private slots:
             }
             return names;
         };
-        const QStringList expected{"CDCount", "audiobitrate", "audio",      "divx4",
-                                   "TimeEdit", "FileSizeMb", "ComboBox1", "CDCount"};
+        const QStringList expected{"CDCount",  "audiobitrate", "audio",     "divx4",
+                                   "TimeEdit", "FileSizeMb",   "ComboBox1", "CDCount"};
         QCOMPARE(chain(), expected);
         Click(form_->svcd);
         form_->ComboBox1->setFocus();
@@ -227,14 +254,22 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("byRelation");
-        QTest::newRow("length") << "TimeEdit" << "Video length" << false;
-        QTest::newRow("preset") << "ComboBox1" << "Standard CD Size:" << true;
-        QTest::newRow("count") << "CDCount" << "CD count" << false;
-        QTest::newRow("size") << "FileSizeMb" << "Desired movie size" << false;
-        QTest::newRow("audio bitrate") << "audiobitrate" << "Audio bitrate" << true;
-        QTest::newRow("audio") << "audio" << "Use audio" << false;
-        QTest::newRow("format") << "divx4" << "DivX v4+ (divx.com)" << false;
-        QTest::newRow("result") << "VideoBitrate" << "1007 kbps" << false;
+        QTest::newRow("length") << "TimeEdit"
+                                << "Video length" << false;
+        QTest::newRow("preset") << "ComboBox1"
+                                << "Standard CD Size:" << true;
+        QTest::newRow("count") << "CDCount"
+                               << "CD count" << false;
+        QTest::newRow("size") << "FileSizeMb"
+                              << "Desired movie size" << false;
+        QTest::newRow("audio bitrate") << "audiobitrate"
+                                       << "Audio bitrate" << true;
+        QTest::newRow("audio") << "audio"
+                               << "Use audio" << false;
+        QTest::newRow("format") << "divx4"
+                                << "DivX v4+ (divx.com)" << false;
+        QTest::newRow("result") << "VideoBitrate"
+                                << "1007 kbps" << false;
     }
 
     void inputsAreNamedByTheirLabels() {

@@ -56,7 +56,8 @@ inline VideoBitrateResult X87VideoBitrate(std::int32_t length, std::int32_t size
         r = r - audioRate + (divx4 ? 0 : correction);
     }
     r -= svcd ? 15 : 0;
-    if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max()) {
+    if (r < std::numeric_limits<std::int32_t>::min() ||
+        r > std::numeric_limits<std::int32_t>::max()) {
         return NotPossible;
     }
     return VideoBitrateResult::Rate(static_cast<std::int32_t>(r));

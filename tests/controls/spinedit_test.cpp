@@ -45,10 +45,18 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result");
-        QTest::newRow("digits and signs") << "" << "+-09" << "+-09";
-        QTest::newRow("letter refused") << "12" << "a" << "12";
-        QTest::newRow("blank refused") << "12" << " " << "12";
-        QTest::newRow("refused letter between digits") << "" << "1x2" << "12";
+        QTest::newRow("digits and signs") << ""
+                                          << "+-09"
+                                          << "+-09";
+        QTest::newRow("letter refused") << "12"
+                                        << "a"
+                                        << "12";
+        QTest::newRow("blank refused") << "12"
+                                       << " "
+                                       << "12";
+        QTest::newRow("refused letter between digits") << ""
+                                                       << "1x2"
+                                                       << "12";
     }
     void typingFilter() {
         QFETCH(QString, start);
@@ -120,7 +128,7 @@ private slots:
         QTest::mousePress(box_->UpButton(), Qt::LeftButton);
         QTest::qWait(200);
         if (held.elapsed() < TSpinButton::kFirstRepeatMs - 50) { // unless the machine stalled
-            QCOMPARE(box_->text(), QStringLiteral("0")); // still inside the first delay
+            QCOMPARE(box_->text(), QStringLiteral("0"));         // still inside the first delay
         }
         QTRY_VERIFY_WITH_TIMEOUT(box_->Value() >= 3, 3000); // 400 ms, then every 100 ms
         const int whileHeld = box_->Value();

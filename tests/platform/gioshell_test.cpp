@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +42,8 @@ class GioOpenCommandTest : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(GioOpenCommandTest, AnswersFromTheDefaultApplications) {
     const LookupCase& c = GetParam();
-    const std::string expected = c.foundWithHtmlDefault && world->HtmlHasDefault()
-                                     ? world->BrowserCommand()
-                                     : std::string();
+    const std::string expected =
+        c.foundWithHtmlDefault && world->HtmlHasDefault() ? world->BrowserCommand() : std::string();
     EXPECT_EQ(quillmere::platform::GioOpenCommand(c.extension), expected);
 }
 
