@@ -1,8 +1,8 @@
 // Start-up of the calculator window against a bare Qt window of the same size
-// with one label,
-// side by side: time from process start to the first result painted, and peak
-// resident memory. Runs each many times, alternating, and prints medians and
-// ratios. Usage: startup_bench [runs]  (QT_QPA_PLATFORM defaults to offscreen)
+// with one label, side by side: time from process start to the first result
+// painted, and peak resident memory. Runs each many times, alternating, and
+// prints medians, the fastest runs, and ratios.
+// Usage: startup_bench [runs]   (QT_QPA_PLATFORM defaults to offscreen)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -71,6 +71,10 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+double Fastest(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -99,6 +103,9 @@ int main(int argc, char* argv[]) {
     std::printf("runs: %d each, platform %s\n", runs, std::getenv("QT_QPA_PLATFORM"));
     std::printf("first result shown: window %.1f ms, bare label %.1f ms, ratio %.3f\n", tw, tb,
                 tw / tb);
+    // On a busy machine the fastest runs compare best: noise only adds time.
+    std::printf("fastest run:        window %.1f ms, bare label %.1f ms, ratio %.3f\n",
+                Fastest(windowMs), Fastest(bareMs), Fastest(windowMs) / Fastest(bareMs));
     std::printf("peak memory:        window %.1f MB, bare label %.1f MB, ratio %.3f\n", mw, mb,
                 mw / mb);
     return 0;

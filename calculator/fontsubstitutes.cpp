@@ -12,7 +12,11 @@ constexpr const char* kMsSansSerifClone = "/usr/share/wine/fonts/ms_sans_serif.t
 
 void InstallFontSubstitutes() {
     const QString msSansSerif = QStringLiteral("MS Sans Serif");
-    if (!QFontDatabase::hasFamily(msSansSerif) && qGuiApp->devicePixelRatio() <= 1.0 &&
+    // Registered without asking whether the family exists: that question makes
+    // Qt enumerate every installed font, which costs more start-up time than
+    // all the rest of the window. Where a real "MS Sans Serif" is installed the
+    // clone stands in with the same metrics.
+    if (qGuiApp->devicePixelRatio() <= 1.0 &&
         QFile::exists(QString::fromLatin1(kMsSansSerifClone))) {
         QFontDatabase::addApplicationFont(QString::fromLatin1(kMsSansSerifClone));
     }
