@@ -24,7 +24,8 @@ constexpr std::uint64_t RoundIncrement(std::uint64_t fraction, std::uint64_t kep
 // The bits below are remainder / divisor of a division (remainder < divisor).
 constexpr std::uint64_t RoundIncrementFromRemainder(std::uint64_t remainder, std::uint64_t divisor,
                                                     std::uint64_t kept) {
-    const std::uint64_t rest = divisor - remainder; // more than half left: remainder > rest
+    // remainder / divisor is above one half exactly when remainder > divisor - remainder.
+    const std::uint64_t rest = divisor - remainder;
     return static_cast<std::uint64_t>(remainder > rest) |
            (static_cast<std::uint64_t>(remainder == rest) & kept & 1u);
 }
