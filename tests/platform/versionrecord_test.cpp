@@ -37,6 +37,19 @@ std::string Describe(const Expected<std::vector<std::byte>>& result) {
                   : std::string(ToString(result.Error()));
 }
 
+// A damaged image either still yields `record`, or fails with `error`.
+void ExpectRecordOrError(const Expected<std::vector<std::byte>>& result,
+                         const std::vector<std::byte>& record,
+                         const std::optional<ReadError>& error) {
+    if (!error) {
+        ASSERT_TRUE(result) << Describe(result);
+        EXPECT_EQ(*result, record);
+    } else {
+        ASSERT_FALSE(result) << Describe(result);
+        EXPECT_EQ(ToString(result.Error()), ToString(*error));
+    }
+}
+
 // The fixtures' records as the windres .res route gives them, against the
 // same .rc linked into a PE by MinGW ld, and put into ELF objects by objcopy.
 class FixtureImageTest : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
@@ -115,14 +128,7 @@ TEST_P(PeDamageTest, ReadsOnlyWhatTheHeadersAllow) {
     const std::vector<std::byte> record = SmallRecordBytes();
     PeImage pe = BuildPe(record, pe32Plus);
     row.damage(pe);
-    const Expected<std::vector<std::byte>> result = ReadVersionRecord(MemorySource(pe.bytes));
-    if (!row.error) {
-        ASSERT_TRUE(result) << Describe(result);
-        EXPECT_EQ(*result, record);
-    } else {
-        ASSERT_FALSE(result) << Describe(result);
-        EXPECT_EQ(ToString(result.Error()), ToString(*row.error));
-    }
+    ExpectRecordOrError(ReadVersionRecord(MemorySource(pe.bytes)), record, row.error);
 }
 
 constexpr std::uint32_t kSubdirectory = 0x8000'0000U;
@@ -240,14 +246,7 @@ TEST_P(ElfDamageTest, ReadsOnlyWhatTheHeadersAllow) {
     const std::vector<std::byte> record = SmallRecordBytes();
     ElfImage elf = BuildElf(record, wide, bigEndian);
     row.damage(elf);
-    const Expected<std::vector<std::byte>> result = ReadVersionRecord(MemorySource(elf.bytes));
-    if (!row.error) {
-        ASSERT_TRUE(result) << Describe(result);
-        EXPECT_EQ(*result, record);
-    } else {
-        ASSERT_FALSE(result) << Describe(result);
-        EXPECT_EQ(ToString(result.Error()), ToString(*row.error));
-    }
+    ExpectRecordOrError(ReadVersionRecord(MemorySource(elf.bytes)), record, row.error);
 }
 
 std::size_t Field(const ElfImage& elf, std::size_t section, std::size_t field) {
