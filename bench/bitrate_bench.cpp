@@ -3,14 +3,15 @@
 // prints how many times slower the soft arithmetic is.
 
 #include "bitratemodel.h"
+#include "x87oracle.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,19 +49,10 @@ void BM_SoftExtended(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftExtended);
 
-// The hardware sequence with the same audio and range handling.
+// The same computation on the x87 unit, as the tests use it for their oracle.
 quillmere::VideoBitrateResult HardwareBitrate(const Input& in) {
-    if (in.length == 0 || in.size == 0) {
-        return quillmere::NotPossible;
-    }
-    const long double q = static_cast<long double>(in.size) / static_cast<long double>(in.length);
-    const long double p = q * static_cast<long double>(in.factor);
-    std::int64_t r = static_cast<std::int64_t>(std::llrint(p)) - 96 + 2;
-    if (r < std::numeric_limits<std::int32_t>::min() ||
-        r > std::numeric_limits<std::int32_t>::max()) {
-        return quillmere::NotPossible;
-    }
-    return quillmere::VideoBitrateResult::Rate(static_cast<std::int32_t>(r));
+    return quillmere::testing::X87VideoBitrate(in.length, in.size, in.factor, true, false, false,
+                                               96, 2);
 }
 
 void BM_HardwareLongDouble(benchmark::State& state) {
@@ -71,6 +63,18 @@ void BM_HardwareLongDouble(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HardwareLongDouble);
+
+// The processor's name, since the ratio depends on its divider and multiplier.
+std::string CpuName() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0) {
+            const auto colon = line.find(':');
+            return colon == std::string::npos ? line : line.substr(colon + 2);
+        }
+    }
+    return "unknown processor";
+}
 
 // Collects the two timings so the ratio can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -89,9 +93,9 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         if (soft_ > 0 && hardware_ > 0) {
-            std::printf("soft / hardware: %.2fx (%s)\n", soft_ / hardware_,
-                        std::numeric_limits<long double>::digits == 64 ? "x87 long double"
-                                                                       : "long double is not x87");
+            std::printf("soft / hardware: %.2fx (%s) on %s\n", soft_ / hardware_,
+                        quillmere::testing::kHaveX87 ? "x87 long double" : "long double is not x87",
+                        CpuName().c_str());
         }
     }
 

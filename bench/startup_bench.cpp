@@ -1,9 +1,14 @@
-// Start-up of the calculator window against a bare Qt window of the same size
-// with one label, side by side: time from process start to the first result
-// painted, and peak resident memory. Runs each many times, alternating, and
-// prints medians, the fastest runs, and ratios.
-// Usage: startup_bench [runs]   (QT_QPA_PLATFORM defaults to offscreen)
+// Start-up of the calculator as built against a separate minimal Qt program
+// (a window of the same size with one label): wall time from process start
+// to the first paint of the result, CPU time and peak resident memory up to
+// that point. Both run with the same first-paint probe preloaded and the same
+// environment. They run in pairs, the order alternating from pair to pair,
+// and the figures are medians of the pair ratios.
+// Usage: startup_bench [pairs]   (QT_QPA_PLATFORM defaults to offscreen)
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,14 +17,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+constexpr int kReportFd = 3; // where the probe writes its time stamp
+constexpr int kTimeoutMs = 30000;
+
 struct Sample {
-    double milliseconds = 0;
-    double peakMegabytes = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
+    double peakMiB = 0;
 };
 
 long long MonotonicNanoseconds() {
@@ -28,85 +38,114 @@ long long MonotonicNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-bool RunOnce(const std::string& probe, const char* mode, Sample& sample) {
+double Milliseconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+std::optional<Sample> RunOnce(const char* program) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        return false;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return std::nullopt;
     }
     const long long started = MonotonicNanoseconds();
     const pid_t child = fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
     if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execl(probe.c_str(), probe.c_str(), mode, static_cast<char*>(nullptr));
+        // dup2 clears close-on-exec on the copy, so only fd 3 stays open.
+        dup2(pipeFds[1], kReportFd);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        setenv("LD_PRELOAD", QUILLMERE_FIRSTPAINT_PROBE, 1);
+        execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
     char buffer[64] = {};
-    ssize_t got = 0;
-    for (ssize_t n; got < static_cast<ssize_t>(sizeof buffer) - 1 &&
-                    (n = read(pipeFds[0], buffer + got,
-                              sizeof buffer - 1 - static_cast<std::size_t>(got))) > 0;) {
-        got += n;
+    std::size_t got = 0;
+    pollfd watch{pipeFds[0], POLLIN, 0};
+    while (got < sizeof buffer - 1 && poll(&watch, 1, kTimeoutMs) > 0) {
+        const ssize_t n = read(pipeFds[0], buffer + got, sizeof buffer - 1 - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
     }
     close(pipeFds[0]);
+    if (got == 0) {
+        kill(child, SIGKILL); // never painted the result
+    }
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
-        return false;
+        return std::nullopt;
     }
     const long long shown = std::atoll(buffer);
     if (shown <= started) {
-        return false;
+        return std::nullopt;
     }
-    sample.milliseconds = static_cast<double>(shown - started) / 1e6;
-    sample.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-    return true;
+    Sample sample;
+    sample.wallMs = static_cast<double>(shown - started) / 1e6;
+    sample.cpuMs = Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime);
+    sample.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    return sample;
 }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double Fastest(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
+struct Series {
+    std::vector<double> program, minimal, ratio;
+
+    void Add(double programValue, double minimalValue) {
+        program.push_back(programValue);
+        minimal.push_back(minimalValue);
+        ratio.push_back(programValue / minimalValue);
+    }
+    void Print(const char* what, const char* unit) const {
+        std::printf("%-12s calculator %7.1f %s, minimal %7.1f %s, median pair ratio %.3f\n", what,
+                    Median(program), unit, Median(minimal), unit, Median(ratio));
+    }
+};
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const std::string self = argv[0];
-    const std::string probe = self.substr(0, self.find_last_of('/') + 1) + "startup_probe";
 
-    std::vector<double> windowMs, windowMb, bareMs, bareMb;
-    for (int i = 0; i < runs + 1; ++i) {
-        Sample window, bare;
-        if (!RunOnce(probe, "window", window) || !RunOnce(probe, "bare", bare)) {
-            std::fprintf(stderr, "startup_bench: a probe run failed\n");
+    Series wall, cpu, memory;
+    for (int i = 0; i <= pairs; ++i) {
+        const bool programFirst = i % 2 == 0;
+        std::optional<Sample> program, minimal;
+        if (programFirst) {
+            program = RunOnce(QUILLMERE_PROGRAM);
+        }
+        minimal = RunOnce(QUILLMERE_MINIMAL_PROGRAM);
+        if (!programFirst) {
+            program = RunOnce(QUILLMERE_PROGRAM);
+        }
+        if (!program || !minimal) {
+            std::fprintf(stderr, "startup_bench: a run did not reach its first result\n");
             return 1;
         }
         if (i == 0) {
             continue; // warms the file cache for both
         }
-        windowMs.push_back(window.milliseconds);
-        windowMb.push_back(window.peakMegabytes);
-        bareMs.push_back(bare.milliseconds);
-        bareMb.push_back(bare.peakMegabytes);
+        wall.Add(program->wallMs, minimal->wallMs);
+        cpu.Add(program->cpuMs, minimal->cpuMs);
+        memory.Add(program->peakMiB, minimal->peakMiB);
     }
-    const double tw = Median(windowMs), tb = Median(bareMs);
-    const double mw = Median(windowMb), mb = Median(bareMb);
-    std::printf("runs: %d each, platform %s\n", runs, std::getenv("QT_QPA_PLATFORM"));
-    std::printf("first result shown: window %.1f ms, bare label %.1f ms, ratio %.3f\n", tw, tb,
-                tw / tb);
-    // On a busy machine the fastest runs compare best: noise only adds time.
-    std::printf("fastest run:        window %.1f ms, bare label %.1f ms, ratio %.3f\n",
-                Fastest(windowMs), Fastest(bareMs), Fastest(windowMs) / Fastest(bareMs));
-    std::printf("peak memory:        window %.1f MB, bare label %.1f MB, ratio %.3f\n", mw, mb,
-                mw / mb);
+    std::printf("start-up to the first result painted: %d pairs, platform %s\n", pairs,
+                std::getenv("QT_QPA_PLATFORM"));
+    wall.Print("wall time", "ms ");
+    cpu.Print("CPU time", "ms ");
+    memory.Print("peak memory", "MiB");
     return 0;
 }
