@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FileWithoutRecordTest,
                                                              : std::string("NotAnImage");
                          });
 
-// The original program read its path into 255 characters; a copy of a probe
-// program run from a much longer path must still get all of it.
+// No fixed-size buffer: a copy of a probe program run from a path far longer
+// than the classic 255 characters must still get all of it.
 TEST(ExecutablePathTest, GivesPathsLongerThanAnyFixedBuffer) {
     std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                    ("executablepath_test_" + std::to_string(::getpid()));
