@@ -22,37 +22,45 @@ inline constexpr double kDivX3RateFactor = std::bit_cast<double>(0x40611110CB295
 inline constexpr double kDivX4RateFactor = std::bit_cast<double>(0x406179EC56D5CFABULL);
 inline constexpr double kMpegRateFactor = std::bit_cast<double>(0x4060F110CB295E9EULL);
 
-[[nodiscard]] constexpr double RateFactorOf(TargetFormat format) {
-    switch (format) {
-    case TargetFormat::DivX3:
-        return kDivX3RateFactor;
-    case TargetFormat::DivX4:
-        return kDivX4RateFactor;
-    case TargetFormat::Vcd:
-    case TargetFormat::Svcd:
-    case TargetFormat::Xvcd:
-        break;
-    }
-    return kMpegRateFactor;
-}
-
 inline constexpr std::string_view kVcdWarning = "(Fixed at 1150 Kbps!)";
 inline constexpr std::string_view kSvcdWarning = "(Cannot exceed 2600 Kbps!)";
 
-// The note shown once the format is chosen; empty for most formats.
-[[nodiscard]] constexpr std::string_view WarningTextOf(TargetFormat format) {
-    switch (format) {
-    case TargetFormat::Vcd:
-        return kVcdWarning;
-    case TargetFormat::Svcd:
-        return kSvcdWarning;
-    case TargetFormat::DivX3:
-    case TargetFormat::DivX4:
-    case TargetFormat::Xvcd:
-        break;
-    }
-    return {};
+// What each format brings, one row per format in TargetFormat's order.
+struct TargetFormatRow {
+    TargetFormat format;
+    double rateFactor;
+    std::string_view warning; // the note shown once the format is chosen; mostly empty
+};
+
+inline constexpr std::array<TargetFormatRow, 5> TargetFormatTable{{
+    {TargetFormat::DivX3, kDivX3RateFactor, {}},
+    {TargetFormat::DivX4, kDivX4RateFactor, {}},
+    {TargetFormat::Vcd, kMpegRateFactor, kVcdWarning},
+    {TargetFormat::Svcd, kMpegRateFactor, kSvcdWarning},
+    {TargetFormat::Xvcd, kMpegRateFactor, {}},
+}};
+
+[[nodiscard]] constexpr const TargetFormatRow& TargetFormatRowOf(TargetFormat format) {
+    return TargetFormatTable[static_cast<std::size_t>(format)];
 }
+
+[[nodiscard]] constexpr double RateFactorOf(TargetFormat format) {
+    return TargetFormatRowOf(format).rateFactor;
+}
+
+[[nodiscard]] constexpr std::string_view WarningTextOf(TargetFormat format) {
+    return TargetFormatRowOf(format).warning;
+}
+
+// The table is indexed by the enumeration: its order is checked once, here.
+static_assert([] {
+    for (std::size_t i = 0; i < TargetFormatTable.size(); ++i) {
+        if (static_cast<std::size_t>(TargetFormatTable[i].format) != i) {
+            return false;
+        }
+    }
+    return true;
+}());
 
 struct AudioRateEntry {
     std::int32_t AudioRate;       // kbit/s

@@ -10,31 +10,30 @@ namespace {
 
 constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 
-// Rounding to nearest, ties to even, decided by what lies below the 64 kept
-// bits. Both forms are branch-free, since the outcome depends on the data and
-// mispredicts would cost more than the arithmetic.
-
-// The bits below are given as a 64-bit fraction of the last kept bit (its
-// top bit worth one half).
-constexpr std::uint64_t RoundIncrement(std::uint64_t fraction, std::uint64_t kept) {
-    return static_cast<std::uint64_t>(fraction > kHalf) |
-           (static_cast<std::uint64_t>(fraction == kHalf) & kept & 1u);
+// The one rounding rule, to nearest with ties to even, SoftFloat's way: `kept`
+// holds the bits that stay and `extra` what lies below them as a 64-bit
+// fraction of the last kept bit (top bit worth one half; any lower bit set
+// means "more than nothing"). Branch-free, since the outcome depends on the
+// data and mispredicts would cost more than the arithmetic.
+constexpr std::uint64_t RoundIncrement(std::uint64_t kept, std::uint64_t extra) {
+    return static_cast<std::uint64_t>(extra > kHalf) |
+           (static_cast<std::uint64_t>(extra == kHalf) & kept & 1u);
 }
 
-// The bits below are remainder / divisor of a division (remainder < divisor).
-constexpr std::uint64_t RoundIncrementFromRemainder(std::uint64_t remainder, std::uint64_t divisor,
-                                                    std::uint64_t kept) {
-    // remainder / divisor is above one half exactly when remainder > divisor - remainder.
-    const std::uint64_t rest = divisor - remainder;
-    return static_cast<std::uint64_t>(remainder > rest) |
-           (static_cast<std::uint64_t>(remainder == rest) & kept & 1u);
+// remainder / divisor (remainder < divisor) as an extra word that compares
+// with one half exactly as the fraction does: one half, its top bit alone;
+// above or below, a jammed low bit beside or without it. (A quotient of
+// 32-bit integers never lands on a half at 64 bits; the rule stays whole.)
+constexpr std::uint64_t ExtraFromRemainder(std::uint64_t remainder, std::uint64_t divisor) {
+    const std::uint64_t rest = divisor - remainder; // remainder > rest: above one half
+    return (remainder >= rest ? kHalf : 0) |
+           static_cast<std::uint64_t>(remainder != rest && remainder != 0);
 }
 
-// significand * 2^exponent with the rounding increment added; a carry out of
-// the top (1.11...1 rounded up) becomes 10.00...0.
-ExtendedFloat Pack(bool negative, int exponent, std::uint64_t significand,
-                   std::uint64_t increment) {
-    significand += increment;
+// Rounds `kept` by `extra` and packs kept * 2^exponent; a carry out of the top
+// (1.11...1 rounded up) becomes 10.00...0.
+ExtendedFloat RoundPack(bool negative, int exponent, std::uint64_t kept, std::uint64_t extra) {
+    std::uint64_t significand = kept + RoundIncrement(kept, extra);
     if (significand == 0) {
         significand = kHalf;
         ++exponent;
@@ -93,8 +92,8 @@ ExtendedFloat ExtendedQuotient(std::int32_t numerator, std::int32_t denominator)
     const Division64 division = Divide128By64({aNorm, 0}, bNorm);
 
     // a / b = (quotient + remainder / bNorm) * 2^(shiftB - shiftA + halved - 64)
-    return Pack(negative, shiftB - shiftA + halved - 64, division.quotient,
-                RoundIncrementFromRemainder(division.remainder, bNorm, division.quotient));
+    return RoundPack(negative, shiftB - shiftA + halved - 64, division.quotient,
+                     ExtraFromRemainder(division.remainder, bNorm));
 }
 
 ExtendedFloat ExtendedProduct(const ExtendedFloat& a, const ExtendedFloat& b) {
@@ -110,24 +109,23 @@ ExtendedFloat ExtendedProduct(const ExtendedFloat& a, const ExtendedFloat& b) {
         (product.high << shift) | ((product.low >> 63) & static_cast<std::uint64_t>(shift));
     product.low <<= shift;
     // value = (high * 2^64 + low) * 2^(exponents - shift): keep high, round by low.
-    return Pack(negative, a.exponent + b.exponent - shift + 64, product.high,
-                RoundIncrement(product.low, product.high));
+    return RoundPack(negative, a.exponent + b.exponent - shift + 64, product.high, product.low);
 }
 
 std::int64_t RoundToInt64(const ExtendedFloat& value) {
-    if (value.IsZero() || value.exponent < -64) {
-        return 0; // below one half
-    }
+    // The integer part is kept, the fraction is the extra word.
     std::uint64_t magnitude = 0;
-    if (value.exponent == -64) { // in [1/2, 1): only a tie goes to 0
-        magnitude = value.significand > kHalf ? 1 : 0;
-    } else if (value.exponent < 0) {
+    std::uint64_t extra = 0;
+    if (value.exponent >= 0) {
+        magnitude = value.IsZero() ? 0 : kHalf; // outside the precondition: saturate
+    } else if (value.exponent > -64) {
         const int shift = -value.exponent;
         magnitude = value.significand >> shift;
-        magnitude += RoundIncrement(value.significand << (64 - shift), magnitude);
-    } else {
-        magnitude = kHalf; // outside the precondition: saturate
-    }
+        extra = value.significand << (64 - shift);
+    } else if (value.exponent == -64) {
+        extra = value.significand;
+    } // below: less than one half, which rounds to 0 whatever the extra bits
+    magnitude += RoundIncrement(magnitude, extra);
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (magnitude > kMax) {
         return value.negative ? std::numeric_limits<std::int64_t>::min()
