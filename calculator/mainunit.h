@@ -11,7 +11,9 @@
 #include <array>
 #include <cstdint>
 
-class TForm1 : public QWidget, private Ui::TForm1 {
+// uic's class is named after the form's object name, Form1, as Qt Designer
+// names it when it saves the form.
+class TForm1 : public QWidget, private Ui::Form1 {
     Q_OBJECT
 
 public:
@@ -24,24 +26,24 @@ public:
     std::array<quillmere::AudioRateEntry, 10> AudioRateTable{};
 
     // The controls, by their form names, for tests and assistive checks.
-    using Ui::TForm1::audio;
-    using Ui::TForm1::audiobitrate;
-    using Ui::TForm1::CDCount;
-    using Ui::TForm1::ComboBox1;
-    using Ui::TForm1::divx3;
-    using Ui::TForm1::divx4;
-    using Ui::TForm1::FileSizeMb;
-    using Ui::TForm1::Image1;
-    using Ui::TForm1::Image2;
-    using Ui::TForm1::Image3;
-    using Ui::TForm1::svcd;
-    using Ui::TForm1::TimeEdit;
-    using Ui::TForm1::URLLabel1;
-    using Ui::TForm1::vcd;
-    using Ui::TForm1::VersionLabel1;
-    using Ui::TForm1::VideoBitrate;
-    using Ui::TForm1::warning;
-    using Ui::TForm1::xvcd;
+    using Ui::Form1::audio;
+    using Ui::Form1::audiobitrate;
+    using Ui::Form1::CDCount;
+    using Ui::Form1::ComboBox1;
+    using Ui::Form1::divx3;
+    using Ui::Form1::divx4;
+    using Ui::Form1::FileSizeMb;
+    using Ui::Form1::Image1;
+    using Ui::Form1::Image2;
+    using Ui::Form1::Image3;
+    using Ui::Form1::svcd;
+    using Ui::Form1::TimeEdit;
+    using Ui::Form1::URLLabel1;
+    using Ui::Form1::vcd;
+    using Ui::Form1::VersionLabel1;
+    using Ui::Form1::VideoBitrate;
+    using Ui::Form1::warning;
+    using Ui::Form1::xvcd;
 
 public slots:
     void FormCreate(QObject* sender);

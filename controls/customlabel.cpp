@@ -1,5 +1,6 @@
 #include "customlabel.h"
 
+#include "designtime.h"
 #include "formloading.h"
 
 #include <QEvent>
@@ -24,7 +25,7 @@ QString WithoutAccelMarkers(const QString& caption) {
 
 } // namespace
 
-TCustomLabel::TCustomLabel(QWidget* parent) : QLabel(parent) {
+TCustomLabel::TCustomLabel(QWidget* parent) : QLabel(parent), designMode_(TDesignTime::Active()) {
     setTextFormat(Qt::PlainText);
     setAutoFillBackground(true);
     resize(65, 17);
@@ -125,7 +126,9 @@ QSize TCustomLabel::sizeHint() const {
 }
 
 void TCustomLabel::AdjustBounds() {
-    if (!autoSize_ || loading_) {
+    // While a designer edits the form, the box is the form's: opening a form
+    // must not change the geometry it stores.
+    if (!autoSize_ || loading_ || designMode_) {
         return;
     }
     const QSize fitted = sizeHint();

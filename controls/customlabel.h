@@ -46,7 +46,9 @@ public:
     [[nodiscard]] QColor FontColor() const;
     void SetFontColor(const QColor& color);
 
-    // Set by a form designer integration while it edits the form.
+    // On while a form designer edits the form; a label built inside a
+    // TDesignTime scope starts in it. In design mode the label never resizes
+    // itself.
     [[nodiscard]] bool IsDesignMode() const { return designMode_; }
     void SetDesignMode(bool designMode) { designMode_ = designMode; }
 

@@ -1,4 +1,5 @@
 #include "URLLabel.h"
+#include "designtime.h"
 #include "formloading.h"
 #include "ui_urllabel_form.h"
 
@@ -6,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -289,6 +291,18 @@ void TestURLLabel::designModeLeavesCursor() {
     label.SetDesignMode(false);
     label.SetLabelType(TURLLabel::Link);
     QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+
+    // Built by a form designer, a live label never sets a cursor, not even
+    // while it is constructed.
+    FakeShellServices browser(kBrowser);
+    std::unique_ptr<TURLLabel> designed;
+    {
+        const TDesignTime designing;
+        designed = std::make_unique<TURLLabel>(nullptr, browser);
+    }
+    QVERIFY(designed->IsDesignMode());
+    QCOMPARE(designed->font(), designed->LinkFont());
+    QVERIFY(!designed->testAttribute(Qt::WA_SetCursor));
 }
 
 // A form description sets the fonts, then the address, then the kind; only

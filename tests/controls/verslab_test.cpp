@@ -1,5 +1,7 @@
 #include "verslab.h"
 
+#include "designtime.h"
+
 #include "fixturefiles.h"
 #include "recordbuilder.h"
 #include "ui_verslab_form.h"
@@ -418,13 +420,21 @@ void TVersionLabelTest::nothingIsCachedBetweenRefreshes() {
     QCOMPARE(label.Caption(), QStringLiteral("File Version: 0.9.7.24"));
 }
 
+// Built as a form designer builds it, the label is in design mode before its
+// first refresh: not even construction reads the record.
 void TVersionLabelTest::designModeReadsNoFile() {
     FakeVersionInfo info;
     info.files[kModule] = Fixture("quillmere.rec");
-    TVersionLabel label(nullptr, info);
-    label.SetDesignMode(true);
-    info.reads = 0;
-    info.moduleAsks = 0;
+    std::unique_ptr<TVersionLabel> built;
+    {
+        const TDesignTime designing;
+        built = std::make_unique<TVersionLabel>(nullptr, info);
+    }
+    TVersionLabel& label = *built;
+    QVERIFY(label.IsDesignMode());
+    QCOMPARE(label.Caption(), QStringLiteral("File Version: < No design info >"));
+    QCOMPARE(info.reads, 0);
+    QCOMPARE(info.moduleAsks, 0);
 
     label.SetLangCharset(QStringLiteral("-1"));
     QCOMPARE(label.Caption(), QStringLiteral("File Version: < No design info >"));
