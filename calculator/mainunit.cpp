@@ -4,7 +4,11 @@
 #include "transparentpicture.h"
 
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QRadioButton>
+
+#include <initializer_list>
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     {
@@ -18,9 +22,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowCloseButtonHint);
     setFixedSize(593, 250);
     move(216, 226);
+    resultFont_ = VideoBitrate->font();
     ShowPictures();
+    FitButtonsToCaptions();
     KeepOnlySelectedFormatInTabChain();
     ComboBox1->setFocus(Qt::OtherFocusReason);
+    // The first control shows its focus mark from the start, as after Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     FormCreate(this);
     ConnectHandlers();
 }
@@ -59,6 +67,51 @@ void TForm1::ShowPictures() {
     }
 }
 
+void TForm1::FitButtonsToCaptions() {
+    // The layout's widths are the least; a font that needs more room gets it.
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{audio, divx3, divx4, vcd, svcd, xvcd}) {
+        button->resize(qMax(button->width(), button->sizeHint().width()), button->height());
+    }
+}
+
+void TForm1::FitResultText() {
+    // The result keeps its centred box. Label7 and the warning line reach
+    // into that box from the left, so a text too wide for the room between
+    // them and the box's right edge, kept centred, is drawn smaller rather
+    // than cut or covered.
+    constexpr int kGap = 4;
+    constexpr int kSmallestPixelSize = 6;
+    const QRect box = VideoBitrate->geometry();
+    qreal left = box.left();
+    for (const TLabel* neighbour : {Label7, warning}) {
+        if (!neighbour->Caption().isEmpty() && neighbour->geometry().intersects(box)) {
+            left = qMax(left, qreal(neighbour->geometry().right() + 1 + kGap));
+        }
+    }
+    const qreal centre = box.left() + box.width() / 2.0;
+    const qreal room = qMin(qreal(box.width()), 2 * (centre - left));
+    const QString text = VideoBitrate->text();
+
+    QFont font = resultFont_;
+    qreal advance = QFontMetricsF(font, VideoBitrate).horizontalAdvance(text);
+    if (advance > room) {
+        const qreal designed = QFontInfo(resultFont_).pixelSize();
+        int pixelSize = qMax(kSmallestPixelSize, qFloor(designed * room / advance));
+        for (;;) {
+            font.setPixelSize(pixelSize);
+            advance = QFontMetricsF(font, VideoBitrate).horizontalAdvance(text);
+            if (advance <= room || pixelSize <= kSmallestPixelSize) {
+                break;
+            }
+            --pixelSize;
+        }
+    }
+    if (VideoBitrate->font() != font) {
+        VideoBitrate->setFont(font);
+    }
+}
+
 void TForm1::KeepOnlySelectedFormatInTabChain() {
     // Tab reaches the selected format button only; arrow keys move within the group.
     for (QRadioButton* button : {divx3, divx4, vcd, svcd, xvcd}) {
@@ -67,8 +120,8 @@ void TForm1::KeepOnlySelectedFormatInTabChain() {
 }
 
 void TForm1::SetWarning(const QString& text) {
-    warning->setText(text);
-    warning->resize(warning->sizeHint().width(), warning->height()); // width follows the text
+    warning->SetCaption(text); // an auto-sized label: its width follows the text
+    FitResultText();
 }
 
 bool TForm1::event(QEvent* event) {
@@ -147,4 +200,5 @@ void TForm1::TimeEditChange(QObject* /*sender*/) {
         TimeEdit->Value(), FileSizeMb->Value(), RateFactor, audio->isChecked(), divx4->isChecked(),
         svcd->isChecked(), AudioRate, AudioCorrection);
     VideoBitrate->setText(QString::fromStdString(quillmere::FormatVideoBitrate(result)));
+    FitResultText();
 }

@@ -6,6 +6,7 @@
 #include "bitratemodel.h"
 #include "ui_mainunit.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <array>
@@ -36,6 +37,7 @@ public:
     using Ui::Form1::Image1;
     using Ui::Form1::Image2;
     using Ui::Form1::Image3;
+    using Ui::Form1::Label7;
     using Ui::Form1::svcd;
     using Ui::Form1::TimeEdit;
     using Ui::Form1::URLLabel1;
@@ -62,6 +64,9 @@ private:
     void ShowPictures();
     void SetWarning(const QString& text);
     void KeepOnlySelectedFormatInTabChain();
+    void FitButtonsToCaptions();
+    void FitResultText();
 
+    QFont resultFont_; // the result's font as the form gives it
     bool activated_ = false;
 };

@@ -4,9 +4,10 @@
 #include "formloading.h"
 
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
 namespace {
 
@@ -119,10 +120,15 @@ int TCustomLabel::TextFlags() const {
 QSize TCustomLabel::sizeHint() const {
     // An empty caption measures as one blank, so an empty label keeps a line's height.
     const QString measured = caption_.isEmpty() ? QStringLiteral(" ") : caption_;
-    const QFontMetrics metrics(font());
-    const int wrapWidth = wordWrap_ ? width() : QWIDGETSIZE_MAX;
-    return metrics.boundingRect(QRect(0, 0, wrapWidth, QWIDGETSIZE_MAX), TextFlags(), measured)
-        .size();
+    // Measured in fractions and rounded up: at a fractional scale factor the
+    // text's advance falls between logical pixels, and rounding to the
+    // nearest would cut off part of the last character.
+    const QFontMetricsF metrics(font(), this);
+    const qreal wrapWidth = wordWrap_ ? width() : QWIDGETSIZE_MAX;
+    const QSizeF size =
+        metrics.boundingRect(QRectF(0, 0, wrapWidth, QWIDGETSIZE_MAX), TextFlags(), measured)
+            .size();
+    return {qCeil(size.width()), qCeil(size.height())};
 }
 
 void TCustomLabel::AdjustBounds() {

@@ -1,10 +1,13 @@
 #include "spinbutton.h"
 
+#include "spinbuttonaccessible.h"
+
 #include <QPainter>
 #include <QStyleOptionButton>
 
 TSpinButton::TSpinButton(Qt::ArrowType arrow, QWidget* parent)
     : QAbstractButton(parent), arrow_(arrow) {
+    TSpinButtonAccessible::Install();
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     // QAbstractButton repeats clicked() after the delay, then at the

@@ -12,6 +12,8 @@ class TSpinButton : public QAbstractButton {
 public:
     TSpinButton(Qt::ArrowType arrow, QWidget* parent);
 
+    [[nodiscard]] Qt::ArrowType Arrow() const { return arrow_; }
+
     static constexpr int kFirstRepeatMs = 400;
     static constexpr int kRepeatMs = 100;
 

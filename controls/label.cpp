@@ -1,0 +1,3 @@
+#include "label.h"
+
+TLabel::TLabel(QWidget* parent) : TCustomLabel(parent) {}
