@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QIcon>
 
-void SetUpApplication() {
+void SetUpApplication(const QString& msSansSerifClone) {
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setDesktopFileName(QStringLiteral("example.quillmere.Quillmere"));
     // From pixmaps, not file names: a file name makes QIcon look for icon
@@ -19,5 +19,5 @@ void SetUpApplication() {
     }
     QApplication::setWindowIcon(icon);
     QApplication::setStyle(new TClassicMetricsStyle); // the application takes ownership
-    InstallFontSubstitutes();
+    InstallFontSubstitutes(msSansSerifClone);
 }

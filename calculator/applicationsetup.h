@@ -4,7 +4,10 @@
 // program icon, the style and the font stand-ins. Shared by the program and
 // its window tests, so both see the same layout.
 
+#include "fontsubstitutes.h"
+
 // The text of the program's task-bar button: the maker's site and a short name.
 inline constexpr const char* kApplicationTitle = "quillmere.example - Quillmere";
 
-void SetUpApplication();
+// msSansSerifClone: see InstallFontSubstitutes; tests build worlds without it.
+void SetUpApplication(const QString& msSansSerifClone = DefaultMsSansSerifClone());

@@ -24,11 +24,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     move(216, 226);
     resultFont_ = VideoBitrate->font();
     ShowPictures();
-    FitButtonsToCaptions();
+    FitControlsToTexts();
     KeepOnlySelectedFormatInTabChain();
     ComboBox1->setFocus(Qt::OtherFocusReason);
-    // The first control shows its focus mark from the start, as after Tab.
-    setAttribute(Qt::WA_KeyboardFocusChange);
     FormCreate(this);
     ConnectHandlers();
 }
@@ -67,11 +65,28 @@ void TForm1::ShowPictures() {
     }
 }
 
-void TForm1::FitButtonsToCaptions() {
+void TForm1::FitControlsToTexts() {
     // The layout's widths are the least; a font that needs more room gets it.
-    for (QAbstractButton* button :
-         std::initializer_list<QAbstractButton*>{audio, divx3, divx4, vcd, svcd, xvcd}) {
-        button->resize(qMax(button->width(), button->sizeHint().width()), button->height());
+    for (QWidget* control : std::initializer_list<QWidget*>{audio, divx3, divx4, vcd, svcd, xvcd,
+                                                            ComboBox1, audiobitrate}) {
+        control->resize(qMax(control->width(), control->sizeHint().width()), control->height());
+    }
+    // A caption that has grown into the input it names, on its right, is
+    // drawn a little smaller until it fits the room left to it.
+    constexpr int kGap = 4;
+    constexpr int kSmallestPixelSize = 7;
+    for (TLabel* label : findChildren<TLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QWidget* input = label->buddy();
+        if (!input || input->focusPolicy() == Qt::NoFocus || input->x() <= label->x()) {
+            continue;
+        }
+        const int room = input->x() - kGap - label->x();
+        QFont font = label->font();
+        for (int pixelSize = QFontInfo(font).pixelSize() - 1;
+             label->width() > room && pixelSize >= kSmallestPixelSize; --pixelSize) {
+            font.setPixelSize(pixelSize);
+            label->setFont(font); // an auto-sized label: it fits itself to the new font
+        }
     }
 }
 
@@ -125,11 +140,22 @@ void TForm1::SetWarning(const QString& text) {
 }
 
 bool TForm1::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !activated_) {
-        activated_ = true; // coming back from another program does not count
+    // Coming back from another program does not count as the first activation.
+    const bool first = event->type() == QEvent::WindowActivate && !activated_;
+    if (first) {
+        activated_ = true;
         FormActivate(this);
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    if (first) {
+        // The first control shows its focus mark from the start, as after
+        // Tab. Set once activation is done: showing the window clears it.
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focused = focusWidget()) {
+            focused->update();
+        }
+    }
+    return handled;
 }
 
 void TForm1::FormCreate(QObject* /*sender*/) {

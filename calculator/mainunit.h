@@ -64,7 +64,7 @@ private:
     void ShowPictures();
     void SetWarning(const QString& text);
     void KeepOnlySelectedFormatInTabChain();
-    void FitButtonsToCaptions();
+    void FitControlsToTexts();
     void FitResultText();
 
     QFont resultFont_; // the result's font as the form gives it

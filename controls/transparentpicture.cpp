@@ -6,11 +6,24 @@
 #include <QImageReader>
 
 QPixmap LoadTransparentPicture(const QString& base, qreal devicePixelRatio) {
-    const QString doubleSize = base + QStringLiteral("@2x.png");
-    if (devicePixelRatio > 1.0 && QFile::exists(doubleSize)) {
-        QPixmap picture = LoadBuiltInPicture(doubleSize, "png");
-        picture.setDevicePixelRatio(2.0);
-        return WithBottomLeftTransparency(picture);
+    if (devicePixelRatio > 1.0) {
+        QString chosen;
+        int chosenScale = 0;
+        for (const int scale : {2, 3}) {
+            const QString render = base + QStringLiteral("@%1x.png").arg(scale);
+            if (QFile::exists(render)) {
+                chosen = render;
+                chosenScale = scale;
+                if (scale >= devicePixelRatio) {
+                    break;
+                }
+            }
+        }
+        if (chosenScale > 0) {
+            QPixmap picture = LoadBuiltInPicture(chosen, "png");
+            picture.setDevicePixelRatio(chosenScale);
+            return WithBottomLeftTransparency(picture);
+        }
     }
     return WithBottomLeftTransparency(LoadBuiltInPicture(base + QStringLiteral(".bmp"), "bmp"));
 }

@@ -6,8 +6,11 @@
 #include <QPixmap>
 #include <QString>
 
-// Loads `<base>.bmp`, or `<base>@2x.png` on screens of device pixel ratio
-// above 1 where it exists, and masks out the bottom-left pixel's colour.
+// Loads the render that suits the device pixel ratio, and masks out the
+// bottom-left pixel's colour: `<base>.bmp` at ratio 1 or below, otherwise the
+// smallest of `<base>@2x.png` and `<base>@3x.png` that is at least as fine as
+// the screen (the finest where none is), so a picture is only ever scaled
+// down on screen. A missing render is passed over.
 [[nodiscard]] QPixmap LoadTransparentPicture(const QString& base, qreal devicePixelRatio);
 
 // A picture in a format Qt reads itself (PNG, BMP), read without probing the

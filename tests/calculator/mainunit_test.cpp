@@ -247,6 +247,17 @@ private slots:
         QVERIFY(form_->xvcd->isHidden());
     }
 
+    void firstControlShowsItsFocusAsAfterTab() {
+        QCOMPARE(QApplication::focusWidget(), form_->ComboBox1);
+        const QImage atStart = form_->ComboBox1->grab().toImage();
+        QTest::keyClick(form_->ComboBox1, Qt::Key_Tab);
+        const QImage unfocused = form_->ComboBox1->grab().toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), form_->ComboBox1);
+        QVERIFY(atStart != unfocused); // a focus mark is drawn at all
+        QCOMPARE(atStart, form_->ComboBox1->grab().toImage());
+    }
+
     // Assistive technologies find each input under the label beside it: as
     // its name, or (for drop-down lists, whose name is their current entry on
     // this platform) through the "labelled by" relation.
