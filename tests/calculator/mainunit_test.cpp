@@ -176,6 +176,49 @@ private slots:
             },
             "710", "975 kbps", "(Fixed at 1150 Kbps!)");
         row(
+            "Right from DivX 3 reaches DivX 4, next in the list",
+            [](TForm1& f) {
+                Click(f.divx3);
+                QTest::keyClick(f.divx3, Qt::Key_Right);
+            },
+            "710", "1007 kbps");
+        row(
+            "Up from DivX 3 wraps round to Super VideoCD",
+            [](TForm1& f) {
+                Click(f.divx3);
+                QTest::keyClick(f.divx3, Qt::Key_Up);
+            },
+            "710", "960 kbps", "(Cannot exceed 2600 Kbps!)");
+        row(
+            "Down from Super VideoCD wraps past the hidden XVCD to DivX 3",
+            [](TForm1& f) {
+                Click(f.svcd);
+                QTest::keyClick(f.svcd, Qt::Key_Down);
+            },
+            "710", "983 kbps");
+        row(
+            "click in the empty part of a format button's box",
+            [](TForm1& f) {
+                QTest::mouseClick(f.vcd, Qt::LeftButton, {},
+                                  QPoint(f.vcd->width() - 2, f.vcd->height() / 2));
+            },
+            "710", "975 kbps", "(Fixed at 1150 Kbps!)");
+        row(
+            "click in the empty part of the audio box",
+            [](TForm1& f) {
+                QTest::mouseClick(f.audio, Qt::LeftButton, {},
+                                  QPoint(f.audio->width() - 2, f.audio->height() / 2));
+            },
+            "710", "1103 kbps");
+        row(
+            "widest result keeps its sign",
+            [](TForm1& f) {
+                Click(f.svcd);
+                TypeInto(f.TimeEdit, QStringLiteral("1"));
+                TypeInto(f.FileSizeMb, QStringLiteral("-15359999"));
+            },
+            "-15359999", "-2081791461 kbps", "(Cannot exceed 2600 Kbps!)");
+        row(
             "audio bitrate from the list", [](TForm1& f) { SelectWithKeyboard(f.audiobitrate, 9); },
             "710", "783 kbps");
         row(
@@ -281,6 +324,8 @@ private slots:
                                 << "DivX v4+ (divx.com)" << false;
         QTest::newRow("result") << "VideoBitrate"
                                 << "1007 kbps" << false;
+        QTest::newRow("result caption") << "VideoBitrate"
+                                        << "Average Video bitrate" << true;
     }
 
     void inputsAreNamedByTheirLabels() {
@@ -297,6 +342,40 @@ private slots:
         const auto labels = accessible->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QTEST(labels.first().first->text(QAccessible::Name), "name");
+    }
+
+    void stepButtonsAreNamedForTheirBox_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("afterPress");
+        QTest::newRow("length up") << "TimeEdit" << true << "Increase Video length"
+                                   << "91";
+        QTest::newRow("length down") << "TimeEdit" << false << "Decrease Video length"
+                                     << "89";
+        QTest::newRow("count up") << "CDCount" << true << "Increase CD count"
+                                  << "2";
+        QTest::newRow("count down") << "CDCount" << false << "Decrease CD count"
+                                    << "0";
+        QTest::newRow("size up") << "FileSizeMb" << true << "Increase Desired movie size"
+                                 << "711";
+        QTest::newRow("size down") << "FileSizeMb" << false << "Decrease Desired movie size"
+                                   << "709";
+    }
+
+    void stepButtonsAreNamedForTheirBox() {
+        QFETCH(QString, box);
+        QFETCH(bool, up);
+        auto* spin = form_->findChild<TSpinEdit*>(box);
+        QVERIFY(spin);
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(up ? spin->UpButton() : spin->DownButton());
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QTEST(button->text(QAccessible::Name), "name");
+        QVERIFY(button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTEST(spin->text(), "afterPress");
     }
 
     // The form loader never auto-sizes a label while the form is read, though
