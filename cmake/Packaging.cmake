@@ -10,10 +10,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Linked libraries come from dpkg-shlibdeps (libqt6gui6 carries the X11
-# platform plugin); the fonts the window asks for are named here.
+# platform plugin); the fonts the window asks for are named here, and the
+# Wayland platform plugin, so that the window runs natively on a Wayland
+# desktop rather than through Xwayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 # The program's files only: the Designer plugin (component designer_plugin)
 # would pull in Qt Designer's libraries.
