@@ -10,6 +10,23 @@
 
 #include <initializer_list>
 
+namespace {
+
+// The designed font, or a smaller size of it, down to smallestPixelSize:
+// the largest in which text, drawn on widget, fits room.
+QFont FontThatFits(const QFont& designed, const QString& text, qreal room, const QWidget* widget,
+                   int smallestPixelSize) {
+    QFont font = designed;
+    for (int pixelSize = QFontInfo(designed).pixelSize();
+         QFontMetricsF(font, widget).horizontalAdvance(text) > room &&
+         pixelSize > smallestPixelSize;) {
+        font.setPixelSize(--pixelSize);
+    }
+    return font;
+}
+
+} // namespace
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     {
         // Controls get their stored values before any handler is attached.
@@ -81,11 +98,10 @@ void TForm1::FitControlsToTexts() {
             continue;
         }
         const int room = input->x() - kGap - label->x();
-        QFont font = label->font();
-        for (int pixelSize = QFontInfo(font).pixelSize() - 1;
-             label->width() > room && pixelSize >= kSmallestPixelSize; --pixelSize) {
-            font.setPixelSize(pixelSize);
-            label->setFont(font); // an auto-sized label: it fits itself to the new font
+        if (label->width() > room) {
+            // An auto-sized label: it fits itself to the new font.
+            label->setFont(
+                FontThatFits(label->font(), label->text(), room, label, kSmallestPixelSize));
         }
     }
 }
@@ -106,22 +122,8 @@ void TForm1::FitResultText() {
     }
     const qreal centre = box.left() + box.width() / 2.0;
     const qreal room = qMin(qreal(box.width()), 2 * (centre - left));
-    const QString text = VideoBitrate->text();
-
-    QFont font = resultFont_;
-    qreal advance = QFontMetricsF(font, VideoBitrate).horizontalAdvance(text);
-    if (advance > room) {
-        const qreal designed = QFontInfo(resultFont_).pixelSize();
-        int pixelSize = qMax(kSmallestPixelSize, qFloor(designed * room / advance));
-        for (;;) {
-            font.setPixelSize(pixelSize);
-            advance = QFontMetricsF(font, VideoBitrate).horizontalAdvance(text);
-            if (advance <= room || pixelSize <= kSmallestPixelSize) {
-                break;
-            }
-            --pixelSize;
-        }
-    }
+    const QFont font =
+        FontThatFits(resultFont_, VideoBitrate->text(), room, VideoBitrate, kSmallestPixelSize);
     if (VideoBitrate->font() != font) {
         VideoBitrate->setFont(font);
     }
