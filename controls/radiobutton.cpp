@@ -9,7 +9,7 @@ bool TRadioButton::hitButton(const QPoint& pos) const {
     return rect().contains(pos);
 }
 
-QRadioButton* TRadioButton::Neighbour(int step) const {
+QRadioButton* TRadioButton::Neighbour(int step) {
     QList<QRadioButton*> group;
     if (parentWidget()) {
         group = parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
@@ -19,7 +19,7 @@ QRadioButton* TRadioButton::Neighbour(int step) const {
     });
     const qsizetype self = group.indexOf(this);
     if (self < 0) {
-        return const_cast<TRadioButton*>(this);
+        return this;
     }
     const qsizetype count = group.size();
     return group[((self + step) % count + count) % count];

@@ -20,5 +20,5 @@ protected:
 private:
     // The visible, enabled radio button `step` places from this one among
     // the parent's, wrapping round; this button when it stands alone.
-    [[nodiscard]] QRadioButton* Neighbour(int step) const;
+    [[nodiscard]] QRadioButton* Neighbour(int step);
 };
