@@ -410,7 +410,15 @@ private slots:
                 QVERIFY2(label->fontMetrics().height() <= label->height(),
                          qPrintable(label->objectName()));
             }
+            // Plain labels paint the window's face; the result is transparent.
+            if (qobject_cast<TLabel*>(label)) {
+                QVERIFY2(label->autoFillBackground() &&
+                             label->palette().color(QPalette::Window) ==
+                                 form_->palette().color(QPalette::Window),
+                         qPrintable(label->objectName()));
+            }
         }
+        QVERIFY(!form_->VideoBitrate->autoFillBackground());
         for (auto* button : form_->findChildren<QAbstractButton*>()) {
             if (!button->text().isEmpty()) {
                 QVERIFY2(indicator + button->fontMetrics().horizontalAdvance(button->text()) <=
