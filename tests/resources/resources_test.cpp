@@ -103,12 +103,13 @@ TEST(ProgramIcon, HoldsEachSizeInTwoHundredFiftySixColoursAndInThirtyTwoBits) {
         EXPECT_EQ(U32At(ico, *offset + 8), 2 * size) << "entry " << i;
         EXPECT_EQ(U16At(ico, *offset + 14), *bits) << "entry " << i;
         if (*bits == 8) {
-            EXPECT_EQ(std::to_integer<unsigned>(ico[entry + 2]), 0u) << "256 colours are stored as 0";
+            EXPECT_EQ(std::to_integer<unsigned>(ico[entry + 2]), 0u)
+                << "256 colours are stored as 0";
         }
         images.emplace(size, *bits);
     }
-    const std::multiset<std::pair<unsigned, unsigned>> expected{
-        {48, 8}, {32, 8}, {16, 8}, {48, 32}, {32, 32}, {16, 32}};
+    const std::multiset<std::pair<unsigned, unsigned>> expected{{48, 8},  {32, 8},  {16, 8},
+                                                                {48, 32}, {32, 32}, {16, 32}};
     EXPECT_EQ(images, expected);
 }
 
