@@ -1,7 +1,10 @@
 #include "quillmerecontrols.h"
 
 #include "URLLabel.h"
+#include "checkbox.h"
 #include "controlinterface.h"
+#include "label.h"
+#include "radiobutton.h"
 #include "spinedit.h"
 #include "verslab.h"
 
@@ -42,6 +45,24 @@ const char* const kURLLabelXml = R"(<ui language="c++">
  </widget>
 </ui>)";
 
+const char* const kLabelXml = R"(<ui language="c++">
+ <widget class="TLabel" name="Label1">
+  <property name="geometry"><rect><x>0</x><y>0</y><width>65</width><height>17</height></rect></property>
+ </widget>
+</ui>)";
+
+const char* const kRadioButtonXml = R"(<ui language="c++">
+ <widget class="TRadioButton" name="RadioButton1">
+  <property name="geometry"><rect><x>0</x><y>0</y><width>113</width><height>17</height></rect></property>
+ </widget>
+</ui>)";
+
+const char* const kCheckBoxXml = R"(<ui language="c++">
+ <widget class="TCheckBox" name="CheckBox1">
+  <property name="geometry"><rect><x>0</x><y>0</y><width>97</width><height>17</height></rect></property>
+ </widget>
+</ui>)";
+
 } // namespace
 
 TQuillmereControls::TQuillmereControls(QObject* parent) : QObject(parent) {
@@ -65,6 +86,24 @@ TQuillmereControls::TQuillmereControls(QObject* parent) : QObject(parent) {
                         "clicked, or in the passive font as plain text, by its LabelType."),
          QStringLiteral(":/quillmere-designer/urllabel.png"), QString::fromUtf8(kURLLabelXml),
          [](QWidget* owner) { return new TURLLabel(owner); }},
+        {QStringLiteral("TLabel"), QStringLiteral("label.h"),
+         QStringLiteral("Label that sizes itself to its caption"),
+         QStringLiteral("A caption in the font in use, on the window's face colour. With "
+                        "AutoSize on, its box follows the caption and the font."),
+         QStringLiteral(":/quillmere-designer/label.png"), QString::fromUtf8(kLabelXml),
+         [](QWidget* owner) { return new TLabel(owner); }},
+        {QStringLiteral("TRadioButton"), QStringLiteral("radiobutton.h"),
+         QStringLiteral("Radio button as in a dialog"),
+         QStringLiteral("Selected by a click anywhere in its box; the arrow keys move through "
+                        "the visible radio buttons of its parent in order, wrapping round."),
+         QStringLiteral(":/quillmere-designer/radiobutton.png"), QString::fromUtf8(kRadioButtonXml),
+         [](QWidget* owner) { return new TRadioButton(owner); }},
+        {QStringLiteral("TCheckBox"), QStringLiteral("checkbox.h"),
+         QStringLiteral("Check box toggled by a click anywhere in its box"),
+         QStringLiteral("A check box whose whole box, not only its indicator and caption, "
+                        "takes the click."),
+         QStringLiteral(":/quillmere-designer/checkbox.png"), QString::fromUtf8(kCheckBoxXml),
+         [](QWidget* owner) { return new TCheckBox(owner); }},
     };
     for (const TControlDescription& description : descriptions) {
         controls_.append(new TControlInterface(description, this));

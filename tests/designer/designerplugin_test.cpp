@@ -4,8 +4,11 @@
 // Designer has initialised it.
 
 #include "URLLabel.h"
+#include "checkbox.h"
 #include "designtime.h"
 #include "formloading.h"
+#include "label.h"
+#include "radiobutton.h"
 #include "spinedit.h"
 #include "ui_mainunit.h"
 #include "verslab.h"
@@ -68,6 +71,12 @@ public:
             control = new TVersionLabel(parent);
         } else if (className == QLatin1String("TURLLabel")) {
             control = new TURLLabel(parent);
+        } else if (className == QLatin1String("TLabel")) {
+            control = new TLabel(parent);
+        } else if (className == QLatin1String("TRadioButton")) {
+            control = new TRadioButton(parent);
+        } else if (className == QLatin1String("TCheckBox")) {
+            control = new TCheckBox(parent);
         } else {
             return QUiLoader::createWidget(className, parent, name);
         }
@@ -176,13 +185,19 @@ void TDesignerPluginTest::collection_data() {
                                    << "verslab.h";
     QTest::newRow("link label") << "TURLLabel"
                                 << "URLLabel.h";
+    QTest::newRow("label") << "TLabel"
+                           << "label.h";
+    QTest::newRow("radio button") << "TRadioButton"
+                                  << "radiobutton.h";
+    QTest::newRow("check box") << "TCheckBox"
+                               << "checkbox.h";
 }
 
 void TDesignerPluginTest::collection() {
     QFETCH(QString, name);
     QFETCH(QString, includeFile);
     QVERIFY(Collection());
-    QCOMPARE(Collection()->customWidgets().size(), 3);
+    QCOMPARE(Collection()->customWidgets().size(), 6);
     QDesignerCustomWidgetInterface* control = Control(name);
     QVERIFY(control);
     QCOMPARE(control->group(), QStringLiteral("Quillmere"));
@@ -205,8 +220,11 @@ void TDesignerPluginTest::defaultXmlIsTheConstructedControl() {
     const std::unique_ptr<QWidget> loaded = LoadText(control->domXml());
     QVERIFY(loaded);
     const std::unique_ptr<QWidget> constructed(control->createWidget(nullptr));
-    CompareProperties(loaded.get(), constructed.get(),
-                      name == QLatin1String("TSpinEdit") ? "QLineEdit" : "TCustomLabel", name);
+    const char* from = name == QLatin1String("TSpinEdit")      ? "QLineEdit"
+                       : name == QLatin1String("TRadioButton") ? "QRadioButton"
+                       : name == QLatin1String("TCheckBox")    ? "QCheckBox"
+                                                               : "TCustomLabel";
+    CompareProperties(loaded.get(), constructed.get(), from, name);
 }
 
 void TDesignerPluginTest::propertiesLoadFromXml_data() {
