@@ -53,12 +53,12 @@ std::uint16_t ReadU16(std::span<const std::byte> bytes, std::size_t offset) {
                                       std::to_integer<unsigned>(bytes[offset + 1]) << 8);
 }
 
-std::filesystem::path FilePath(const QString& name) {
+std::filesystem::path FilePath(const QByteArray& name) {
 #ifdef _WIN32
-    return std::filesystem::path(name.toStdWString());
+    return std::filesystem::path(QString::fromLocal8Bit(name).toStdWString());
 #else
-    const QByteArray encoded = QFile::encodeName(name);
-    return std::filesystem::path(std::string(encoded.constData(), encoded.size()));
+    return std::filesystem::path(
+        std::string(name.constData(), static_cast<std::size_t>(name.size())));
 #endif
 }
 
@@ -116,7 +116,7 @@ void TVersionLabel::SetLangCharset(const QString& langCharset) {
     }
 }
 
-void TVersionLabel::SetFilename(const QString& filename) {
+void TVersionLabel::SetFilename(const QByteArray& filename) {
     filename_ = filename;
     UpdateInfo();
 }
@@ -138,7 +138,7 @@ QString TVersionLabel::RecordText() {
     std::filesystem::path file;
     if (filename_.isEmpty()) {
         file = provider_.ModuleFileName();
-    } else if (filename_.size() > kMaxFilenameLength || filename_.contains(QChar(u'\0'))) {
+    } else if (filename_.size() > kMaxFilenameLength || filename_.contains('\0')) {
         return kNoDataAvailable; // no such file can be named
     } else {
         file = FilePath(filename_);

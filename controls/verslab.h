@@ -11,6 +11,7 @@
 #include "customlabel.h"
 #include "versioninfoprovider.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -28,7 +29,7 @@ class TVersionLabel : public TCustomLabel {
     Q_PROPERTY(bool ShowInfoPrefix READ ShowInfoPrefix WRITE SetShowInfoPrefix)
     Q_PROPERTY(QString LangCharset READ LangCharset WRITE SetLangCharset)
     Q_PROPERTY(QString InfoString READ InfoString)
-    Q_PROPERTY(QString Filename READ Filename WRITE SetFilename)
+    Q_PROPERTY(QByteArray Filename READ Filename WRITE SetFilename)
 
 public:
     enum TVersionResources : quint8 {
@@ -45,8 +46,8 @@ public:
     };
     Q_ENUM(TVersionResources)
 
-    // The longest Filename that names a file; a longer one is taken as a file
-    // without a record rather than cut to a different name.
+    // The longest Filename, in bytes, that names a file; a longer one is taken
+    // as a file without a record rather than cut to a different name.
     static constexpr qsizetype kMaxFilenameLength = 255;
 
     // The provider must outlive the label.
@@ -80,10 +81,12 @@ public:
     // The caption as it stood at the end of the last refresh.
     [[nodiscard]] QString InfoString() const { return infoString_; }
 
-    // Empty: the program's own executable.
-    [[nodiscard]] QString Filename() const { return filename_; }
+    // Empty: the program's own executable. The name's bytes in the system's
+    // encoding (QFile::encodeName of a QString), handed to the file system
+    // unchanged, so that a name which is no valid UTF-8 still names its file.
+    [[nodiscard]] QByteArray Filename() const { return filename_; }
     // Stores and refreshes, every time.
-    void SetFilename(const QString& filename);
+    void SetFilename(const QByteArray& filename);
 
 private:
     void UpdateInfo();
@@ -99,7 +102,7 @@ private:
     QString versionResourceKey_;
     QString langCharset_;
     QString infoString_;
-    QString filename_;
+    QByteArray filename_;
 
     const quillmere::platform::VersionInfoProvider& provider_;
 };

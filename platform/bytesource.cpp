@@ -1,6 +1,7 @@
 #include "bytesource.h"
 
 #include <limits>
+#include <string>
 #include <utility>
 
 #ifdef _WIN32
@@ -51,13 +52,25 @@ Expected<FileSource> FileSource::Open(const std::filesystem::path& path) {
         return ReadError::Unreadable;
     }
 #else
-    // Non-blocking, so that opening a pipe with no writer returns at once;
-    // fstat then refuses it.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) {
+    // The name is resolved once, with O_PATH, which runs no device driver's
+    // open and no FIFO wait; only a regular file is then opened for reading,
+    // through /proc/self/fd, which reaches the very file found rather than
+    // whatever the name points at by now.
+    const int located = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (located < 0) {
         return ReadError::Unreadable;
     }
     struct stat status {};
+    const bool regular = ::fstat(located, &status) == 0 && S_ISREG(status.st_mode);
+    int descriptor = -1;
+    if (regular) {
+        const std::string reopen = "/proc/self/fd/" + std::to_string(located);
+        descriptor = ::open(reopen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    }
+    ::close(located);
+    if (descriptor < 0) {
+        return ReadError::Unreadable;
+    }
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
         ::close(descriptor);
         return ReadError::Unreadable;

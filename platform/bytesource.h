@@ -46,8 +46,10 @@ private:
 };
 
 // A regular file, opened read-only for the lifetime of the object. Anything
-// else (a directory, a pipe, a device) is refused when opening, so reading a
-// named file can neither block nor run forever.
+// else (a directory, a pipe, a device) is refused before it is opened for
+// reading, so naming one can neither block nor run a device driver's open,
+// not even when the name is swapped meanwhile. Symbolic links are followed.
+// On Linux the name's bytes reach the system unchanged.
 class FileSource final : public ByteSource {
 public:
     static Expected<FileSource> Open(const std::filesystem::path& path);

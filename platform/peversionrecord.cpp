@@ -1,6 +1,7 @@
 #include "peversionrecord.h"
 
 #include "binaryreader.h"
+#include "resourcelanguage.h"
 #include "versionrecord.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ constexpr std::uint64_t kResourceDirectoryHeaderSize = 16;
 constexpr std::uint64_t kResourceEntrySize = 8;
 constexpr std::uint64_t kResourceDataEntrySize = 16;
 constexpr std::uint32_t kVersionResourceType = 16; // RT_VERSION
+constexpr std::uint32_t kVersionInfoName = 1;      // VS_VERSION_INFO
 constexpr std::uint32_t kHighBit = 0x8000'0000U;
 
 struct Section {
@@ -117,20 +119,17 @@ Expected<Directory> ReadDirectory(const ByteSource& source, Region resources,
     return directory;
 }
 
-// The subdirectory that the first entry of the directory at offset leads to,
-// or with type set, the one that the ID entry equal to type leads to.
+// The subdirectory that the ID entry equal to id of the directory at offset
+// leads to.
 Expected<std::uint64_t> Descend(const ByteSource& source, Region resources, std::uint64_t offset,
-                                std::optional<std::uint32_t> type = std::nullopt) {
+                                std::uint32_t id) {
     const Expected<Directory> directory = ReadDirectory(source, resources, offset);
     if (!directory) {
         return directory.Error();
     }
     const auto& entries = directory->entries;
-    auto found = entries.begin();
-    if (type) {
-        found = std::find_if(entries.begin() + directory->namedCount, entries.end(),
-                             [&](const DirectoryEntry& entry) { return entry.name == *type; });
-    }
+    const auto found = std::find_if(entries.begin() + directory->namedCount, entries.end(),
+                                    [&](const DirectoryEntry& entry) { return entry.name == id; });
     if (found == entries.end()) {
         return ReadError::NotFound;
     }
@@ -226,7 +225,8 @@ Expected<Region> ResourceDirectory(const ByteSource& source, std::vector<Section
 
 } // namespace
 
-Expected<std::vector<std::byte>> PeVersionRecord(const ByteSource& source) {
+Expected<std::vector<std::byte>> PeVersionRecord(const ByteSource& source,
+                                                 const UserLanguages& user) {
     std::vector<Section> sections;
     const Expected<Region> resources = ResourceDirectory(source, sections);
     if (!resources) {
@@ -236,7 +236,7 @@ Expected<std::vector<std::byte>> PeVersionRecord(const ByteSource& source) {
     if (!names) {
         return names.Error();
     }
-    const Expected<std::uint64_t> languages = Descend(source, *resources, *names);
+    const Expected<std::uint64_t> languages = Descend(source, *resources, *names, kVersionInfoName);
     if (!languages) {
         return languages.Error();
     }
@@ -244,10 +244,16 @@ Expected<std::vector<std::byte>> PeVersionRecord(const ByteSource& source) {
     if (!languageDirectory) {
         return languageDirectory.Error();
     }
-    if (languageDirectory->entries.empty()) {
+    std::vector<std::uint32_t> available;
+    available.reserve(languageDirectory->entries.size());
+    for (const DirectoryEntry& entry : languageDirectory->entries) {
+        available.push_back(entry.name);
+    }
+    const std::optional<std::size_t> picked = PickResourceLanguage(available, user);
+    if (!picked) {
         return ReadError::NotFound;
     }
-    const DirectoryEntry& language = languageDirectory->entries.front();
+    const DirectoryEntry& language = languageDirectory->entries[*picked];
     if (language.IsSubdirectory()) {
         return ReadError::Malformed;
     }

@@ -7,12 +7,14 @@
 
 #include "bytesource.h"
 #include "expected.h"
+#include "localelanguage.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace quillmere::platform {
 
-Expected<std::vector<std::byte>> PeVersionRecord(const ByteSource& source);
+Expected<std::vector<std::byte>> PeVersionRecord(const ByteSource& source,
+                                                 const UserLanguages& user);
 
 } // namespace quillmere::platform

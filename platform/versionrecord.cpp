@@ -6,6 +6,11 @@
 namespace quillmere::platform {
 
 Expected<std::vector<std::byte>> ReadVersionRecord(const ByteSource& source) {
+    return ReadVersionRecord(source, UserLanguagesOfProcess());
+}
+
+Expected<std::vector<std::byte>> ReadVersionRecord(const ByteSource& source,
+                                                   const UserLanguages& user) {
     const Expected<std::vector<std::byte>> magic = source.Read(0, 4);
     if (!magic) {
         return magic.Error() == ReadError::Unreadable ? ReadError::Unreadable
@@ -13,7 +18,7 @@ Expected<std::vector<std::byte>> ReadVersionRecord(const ByteSource& source) {
     }
     const auto byte = [&](std::size_t i) { return std::to_integer<unsigned>((*magic)[i]); };
     if (byte(0) == 'M' && byte(1) == 'Z') {
-        return PeVersionRecord(source);
+        return PeVersionRecord(source, user);
     }
     if (byte(0) == 0x7F && byte(1) == 'E' && byte(2) == 'L' && byte(3) == 'F') {
         return ElfVersionRecord(source);

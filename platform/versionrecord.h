@@ -6,6 +6,7 @@
 
 #include "bytesource.h"
 #include "expected.h"
+#include "localelanguage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,13 @@ namespace quillmere::platform {
 // never needs more than this.
 inline constexpr std::uint64_t kMaxRecordSize = 64 * 1024;
 
-// The record of the PE or ELF image in source. BadHeader when the source is
-// neither; NotFound when the image carries no record.
+// The record of the PE or ELF image in source, a PE image's in the language
+// that the Windows resource lookup picks for `user` (an ELF image carries one
+// record only). BadHeader when the source is neither; NotFound when the image
+// carries no record.
+Expected<std::vector<std::byte>> ReadVersionRecord(const ByteSource& source,
+                                                   const UserLanguages& user);
+// The same for this process's languages (UserLanguagesOfProcess).
 Expected<std::vector<std::byte>> ReadVersionRecord(const ByteSource& source);
 
 // The record of the named file; Unreadable when it is not a readable regular file.

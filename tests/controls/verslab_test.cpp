@@ -7,6 +7,8 @@
 #include "ui_verslab_form.h"
 #include "versionquery.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
@@ -108,6 +110,7 @@ private slots:
     void captions();
     void fileNames_data();
     void fileNames();
+    void systemBackendOpensANameThatIsNoUtf8();
     void translationLookups();
     void nothingIsCachedBetweenRefreshes();
     void designModeReadsNoFile();
@@ -339,33 +342,37 @@ void TVersionLabelTest::captions() {
 
 // Which file is asked for, and what a name that no file can have gives.
 void TVersionLabelTest::fileNames_data() {
-    QTest::addColumn<QString>("filename");
+    QTest::addColumn<QByteArray>("filename");
     QTest::addColumn<bool>("failReads");
     QTest::addColumn<bool>("asked"); // whether the provider is asked about the file
     QTest::addColumn<QString>("caption");
 
-    const QString other = QStringLiteral("/data/other.exe");
-    const QString longest = u'/' + QString(TVersionLabel::kMaxFilenameLength - 1, u'n');
+    const QByteArray other = "/data/other.exe";
+    const QByteArray longest = '/' + QByteArray(TVersionLabel::kMaxFilenameLength - 1, 'n');
     QTest::newRow("a named file with a record")
         << other << false << true << "File Version: 4.9.0.0";
-    QTest::newRow("a named file without a record") << QStringLiteral("/data/plain.txt") << false
-                                                   << true << "File Version: < No Data Available >";
+    QTest::newRow("a named file without a record")
+        << QByteArray("/data/plain.txt") << false << true << "File Version: < No Data Available >";
     QTest::newRow("reading the record fails")
         << other << true << true << "File Version: < Error retrieving version info >";
-    QTest::newRow("255 characters: read") << longest << false << true << "File Version: 4.9.0.0";
-    QTest::newRow("256 characters: no such file")
-        << longest + u'n' << false << false << "File Version: < No Data Available >";
-    QTest::newRow("a zero character: no such file")
-        << other + QChar(u'\0') + u'x' << false << false << "File Version: < No Data Available >";
+    // Latin-1 "\xE9" and a lone continuation byte are no UTF-8.
+    QTest::newRow("a name that is no UTF-8, byte for byte")
+        << QByteArray("/data/caf\xE9-\x80.exe") << false << true << "File Version: 4.9.0.0";
+    QTest::newRow("255 bytes: read") << longest << false << true << "File Version: 4.9.0.0";
+    QTest::newRow("256 bytes: no such file")
+        << longest + 'n' << false << false << "File Version: < No Data Available >";
+    QTest::newRow("a zero byte: no such file") << other + QByteArray(1, '\0') + 'x' << false
+                                               << false << "File Version: < No Data Available >";
 }
 
 void TVersionLabelTest::fileNames() {
-    QFETCH(QString, filename);
+    QFETCH(QByteArray, filename);
     QFETCH(bool, failReads);
     QFETCH(bool, asked);
     FakeVersionInfo info;
     info.files[kModule] = Fixture("quillmere.rec");
     info.files["/data/other.exe"] = Fixture("several.rec");
+    info.files["/data/caf\xE9-\x80.exe"] = Fixture("several.rec");
     info.files["/" + std::string(TVersionLabel::kMaxFilenameLength - 1, 'n')] =
         Fixture("several.rec");
     TVersionLabel label(nullptr, info);
@@ -384,6 +391,19 @@ void TVersionLabelTest::fileNames() {
     }
 }
 
+// The system's backend opens a real file whose name is no UTF-8.
+void TVersionLabelTest::systemBackendOpensANameThatIsNoUtf8() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xE9.exe";
+    const std::filesystem::path path(name.toStdString());
+    std::filesystem::copy_file(quillmere::testing::FixturePath("several.exe"), path);
+    TVersionLabel label;
+    label.SetLangCharset(QStringLiteral("04090000"));
+    label.SetFilename(name);
+    QCOMPARE(label.Caption(), QStringLiteral("File Version: 4.9.0.0"));
+}
+
 void TVersionLabelTest::translationLookups() {
     FakeVersionInfo info;
     info.files[kModule] = Fixture("quillmere.rec");
@@ -399,11 +419,11 @@ void TVersionLabelTest::translationLookups() {
     QCOMPARE(label.LangCharset(), QStringLiteral("041304E4"));
 
     // After a failure LangCharset keeps -1, so every refresh tries again.
-    label.SetFilename(QStringLiteral("/data/none.exe"));
+    label.SetFilename("/data/none.exe");
     label.SetLangCharset(QStringLiteral("-1"));
     QCOMPARE(label.Caption(), QStringLiteral("Version < Error retrieving translation info >"));
     info.queries.clear();
-    label.SetFilename(QStringLiteral("/data/none.exe"));
+    label.SetFilename("/data/none.exe");
     label.SetInfoPrefix(QStringLiteral("Again"));
     QCOMPARE(info.TranslationLookups(), 2);
     QCOMPARE(label.LangCharset(), QStringLiteral("-1"));

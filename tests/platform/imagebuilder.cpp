@@ -71,6 +71,7 @@ PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus) {
     pe.typeEntryName = rsrc + 16;
     pe.typeEntryTarget = rsrc + 20;
     pe.nameDirectoryIdCount = rsrc + 24 + 14;
+    pe.nameEntryName = rsrc + 24 + 16;
     pe.nameEntryTarget = rsrc + 24 + 20;
     pe.languageEntryTarget = rsrc + 48 + 20;
     pe.dataEntryRva = rsrc + 72;

@@ -29,6 +29,7 @@ struct PeImage {
     std::size_t typeEntryName = 0;
     std::size_t typeEntryTarget = 0;
     std::size_t nameDirectoryIdCount = 0;
+    std::size_t nameEntryName = 0;
     std::size_t nameEntryTarget = 0;
     std::size_t languageEntryTarget = 0;
     std::size_t dataEntryRva = 0;

@@ -5,15 +5,26 @@
 #include "imagebuilder.h"
 #include "peversionrecord.h"
 #include "recordbuilder.h"
+#include "resourcelanguage.h"
 #include "resversionrecord.h"
+#include "versionquery.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace quillmere::platform {
@@ -72,6 +83,87 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureImageTest,
                                     std::get<1>(row.param);
                          });
 
+// Which of a PE file's records the reader takes, for the user's languages.
+struct LanguageCase {
+    const char* name;
+    const char* fixture;
+    UserLanguages user;
+    const char* productName; // of the record taken
+};
+
+std::u16string ProductNameOf(const std::vector<std::byte>& record) {
+    const Expected<VersionValue> translation =
+        QueryVersionValue(record, u"\\VarFileInfo\\Translation");
+    if (!translation || translation->data.size() < 4) {
+        return u"(no translation)";
+    }
+    char table[9];
+    const auto word = [&](std::size_t at) {
+        return std::to_integer<unsigned>(translation->data[at]) |
+               std::to_integer<unsigned>(translation->data[at + 1]) << 8;
+    };
+    std::snprintf(table, sizeof table, "%04X%04X", word(0), word(2));
+    std::u16string path = u"\\StringFileInfo\\";
+    path.append(table, table + 8);
+    path += u"\\ProductName";
+    const Expected<VersionValue> name = QueryVersionValue(record, path);
+    return name ? TextUpToZero(name->data, name->length) : u"(no ProductName)";
+}
+
+class ResourceLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(ResourceLanguageTest, TakesTheLanguageTheApiTakes) {
+    const LanguageCase& row = GetParam();
+    const Expected<FileSource> file =
+        FileSource::Open(FixturePath(std::string(row.fixture) + ".exe"));
+    ASSERT_TRUE(file);
+    const Expected<std::vector<std::byte>> record = ReadVersionRecord(*file, row.user);
+    ASSERT_TRUE(record) << Describe(record);
+    const std::u16string expected(row.productName, row.productName + std::strlen(row.productName));
+    EXPECT_EQ(ProductNameOf(*record), expected);
+}
+
+constexpr UserLanguages Languages(std::uint16_t ui, std::uint16_t locale) {
+    return UserLanguages{ui, locale, locale};
+}
+
+const LanguageCase kLanguageCases[] = {
+    {"EnglishUs", "languages", Languages(0x0409, 0x0409), "English (United States)"},
+    {"GermanTakesTheNeutralSublanguage", "languages", Languages(0x0407, 0x0407), "German neutral"},
+    {"FrenchCanadaItself", "languages", Languages(0x0C0C, 0x0C0C), "French (Canada)"},
+    {"FrenchFranceTakesTheNeutralSublanguage", "languages", Languages(0x040C, 0x040C),
+     "French neutral"},
+    {"JapaneseTakesTheNeutralSublanguage", "languages", Languages(0x0411, 0x0411),
+     "Japanese neutral"},
+    {"InterfaceLanguageBeforeLocale", "languages", Languages(0x0407, 0x040C), "German neutral"},
+    {"LocaleWhenTheInterfaceLanguageIsMissing", "languages", Languages(0x041D, 0x0411),
+     "Japanese neutral"},
+    {"EnglishWhenNeitherIsThere", "languages", Languages(0x040B, 0x040B),
+     "English (United States)"},
+    {"FirstEntryWithoutEnglish", "withoutenglish", Languages(0x040B, 0x040B), "Arabic neutral"},
+    {"UserLanguageWithoutEnglish", "withoutenglish", Languages(0x0411, 0x0411), "Japanese neutral"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, ResourceLanguageTest, ::testing::ValuesIn(kLanguageCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(VersionRecordTest, ARecordUnderAnotherNameIsNone) {
+    const Expected<std::vector<std::byte>> record =
+        ReadVersionRecordOfFile(FixturePath("otherid.exe"));
+    ASSERT_FALSE(record) << Describe(record);
+    EXPECT_EQ(record.Error(), ReadError::NotFound);
+}
+
+TEST(ResourceLanguageOrderTest, NeutralUserLanguagesSystemThenEnglish) {
+    const UserLanguages user{0x0407, 0x0C0C, 0x0816};
+    const std::vector<std::uint16_t> expected{0x0000, 0x0407, 0x0007, 0x0C0C, 0x000C,
+                                              0x040C, 0x0816, 0x0016, 0x0416, 0x0409};
+    EXPECT_EQ(ResourceLanguageOrder(user), expected);
+    // Repeats are left out.
+    EXPECT_EQ(ResourceLanguageOrder(UserLanguages{}),
+              (std::vector<std::uint16_t>{0x0000, 0x0409, 0x0009}));
+}
+
 TEST(VersionRecordTest, ReadsAnExecutableStampedWithObjcopy) {
     const Expected<std::vector<std::byte>> record =
         ReadVersionRecordOfFile(FixturePath("stamped.elf"));
@@ -82,36 +174,146 @@ TEST(VersionRecordTest, ReadsAnExecutableStampedWithObjcopy) {
 struct FileCase {
     const char* name;
     std::function<std::filesystem::path()> path;
-    ReadError error;
+    std::optional<ReadError> error; // none: the record of several.rc
 };
 
-class FileWithoutRecordTest : public ::testing::TestWithParam<FileCase> {};
+class NamedFileTest : public ::testing::TestWithParam<FileCase> {};
 
-TEST_P(FileWithoutRecordTest, GivesNoRecord) {
+TEST_P(NamedFileTest, ReadsOnlyRegularFiles) {
     const Expected<std::vector<std::byte>> record = ReadVersionRecordOfFile(GetParam().path());
-    ASSERT_FALSE(record) << Describe(record);
-    EXPECT_EQ(ToString(record.Error()), ToString(GetParam().error));
+    ExpectRecordOrError(record, ReadFixture("several.rec"), GetParam().error);
+}
+
+#ifndef _WIN32
+// A fresh name in the fixture folder, for a file the test makes.
+std::filesystem::path Scratch(std::string_view name) {
+    const std::filesystem::path path = FixturePath(name);
+    std::filesystem::remove(path);
+    return path;
 }
 
 std::filesystem::path Fifo() {
-    const std::filesystem::path path = FixturePath("pipe");
-    std::filesystem::remove(path);
+    const std::filesystem::path path = Scratch("pipe");
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
     return path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FileWithoutRecordTest,
-    ::testing::Values(
-        FileCase{"Missing", [] { return FixturePath("no-such-file.exe"); }, ReadError::Unreadable},
-        FileCase{"Directory", [] { return FixturePath(""); }, ReadError::Unreadable},
-        // Opening a pipe without a writer must neither block nor read.
-        FileCase{"Fifo", Fifo, ReadError::Unreadable},
-        FileCase{"NeitherPeNorElf", [] { return FixturePath("quillmere.rec"); },
-                 ReadError::BadHeader},
-        FileCase{"ElfWithoutWinver", [] { return std::filesystem::path(QUILLMERE_PLAIN_ELF); },
-                 ReadError::NotFound}),
-    [](const auto& row) { return std::string(row.param.name); });
+std::filesystem::path LinkTo(std::string_view name, const std::filesystem::path& target) {
+    const std::filesystem::path path = Scratch(name);
+    std::filesystem::create_symlink(target, path);
+    return path;
+}
+
+// Bytes that are no UTF-8 in the file's name.
+std::filesystem::path NotUtf8Copy() {
+    const std::filesystem::path path = Scratch("caf\xE9-\x80.exe");
+    std::filesystem::copy_file(FixturePath("several.exe"), path);
+    return path;
+}
+#endif
+
+const FileCase kFileCases[] = {
+    FileCase{"Missing", [] { return FixturePath("no-such-file.exe"); }, ReadError::Unreadable},
+    FileCase{"Directory", [] { return FixturePath(""); }, ReadError::Unreadable},
+    FileCase{"NeitherPeNorElf", [] { return FixturePath("quillmere.rec"); }, ReadError::BadHeader},
+    FileCase{"ElfWithoutWinver", [] { return std::filesystem::path(QUILLMERE_PLAIN_ELF); },
+             ReadError::NotFound},
+#ifndef _WIN32
+    // Opening a pipe without a writer must neither block nor read.
+    FileCase{"Fifo", Fifo, ReadError::Unreadable},
+    FileCase{"CharacterDevice", [] { return std::filesystem::path("/dev/zero"); },
+             ReadError::Unreadable},
+    FileCase{"LinkToARegularFile", [] { return LinkTo("link.exe", FixturePath("several.exe")); },
+             std::nullopt},
+    FileCase{"LinkToADevice", [] { return LinkTo("link-device", "/dev/zero"); },
+             ReadError::Unreadable},
+    // The running test itself, which carries no ".winver": read, not refused.
+    FileCase{"ProcSelfExe", [] { return std::filesystem::path("/proc/self/exe"); },
+             ReadError::NotFound},
+    FileCase{"NameThatIsNoUtf8", NotUtf8Copy, std::nullopt},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, NamedFileTest, ::testing::ValuesIn(kFileCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+#ifndef _WIN32
+// A writer blocked in opening a FIFO is released by the first open for
+// reading: a reader that opened the FIFO, even for a moment, shows as a
+// released writer. The test ends the writer's wait itself, so it never hangs.
+class BlockedFifoWriter {
+public:
+    explicit BlockedFifoWriter(std::filesystem::path fifo)
+        : fifo_(std::move(fifo)), writer_([this] {
+              const int descriptor = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+              released_ = true;
+              if (descriptor >= 0) {
+                  ::close(descriptor);
+              }
+          }) {}
+    ~BlockedFifoWriter() {
+        // Opens for reading until the writer is through, however often it
+        // missed the open.
+        while (!released_) {
+            const int descriptor = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+        }
+        writer_.join();
+    }
+    BlockedFifoWriter(const BlockedFifoWriter&) = delete;
+    BlockedFifoWriter& operator=(const BlockedFifoWriter&) = delete;
+
+    [[nodiscard]] bool Released() const { return released_; }
+
+private:
+    std::filesystem::path fifo_;
+    std::atomic<bool> released_{false};
+    std::thread writer_;
+};
+
+TEST(VersionRecordTest, NamingAFifoNeverOpensIt) {
+    const std::filesystem::path fifo = Fifo();
+    const BlockedFifoWriter writer(fifo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the writer waits in open
+    EXPECT_FALSE(ReadVersionRecordOfFile(fifo));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(writer.Released()) << "the FIFO was opened for reading";
+}
+
+// A name that turns from a regular file into a FIFO and back while it is
+// read: each read gives the record or nothing, and never opens the FIFO.
+TEST(VersionRecordTest, ANameSwappedWhileReadNeverOpensAFifo) {
+    const std::filesystem::path fifo = Fifo();
+    const std::filesystem::path regular = LinkTo("swap-regular", FixturePath("several.exe"));
+    const std::filesystem::path toFifo = LinkTo("swap-fifo", fifo);
+    const std::filesystem::path name = LinkTo("swapped", regular);
+    const BlockedFifoWriter writer(fifo);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        for (int i = 0; !done; ++i) {
+            const std::filesystem::path next = Scratch("swapped.next");
+            std::filesystem::create_symlink(i % 2 ? regular : toFifo, next);
+            std::filesystem::rename(next, name); // atomic: the name always exists
+        }
+    });
+    const std::vector<std::byte> expected = ReadFixture("several.rec");
+    int found = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Expected<std::vector<std::byte>> record = ReadVersionRecordOfFile(name);
+        if (record) {
+            EXPECT_EQ(*record, expected);
+            ++found;
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(found, 0);
+    EXPECT_FALSE(writer.Released()) << "the FIFO was opened for reading";
+}
+#endif
 
 // --- PE images built here, then damaged one field at a time ---
 
@@ -194,6 +396,9 @@ const PeDamage kPeDamage[] = {
      [](PeImage& pe) { PutU32(pe.bytes, pe.nameEntryTarget, kSubdirectory | 0); },
      ReadError::Malformed},
     {"NoName", [](PeImage& pe) { PutU16(pe.bytes, pe.nameDirectoryIdCount, 0); },
+     ReadError::NotFound},
+    // The API takes VS_VERSION_INFO (1) only.
+    {"NameIsNotVersionInfo", [](PeImage& pe) { PutU32(pe.bytes, pe.nameEntryName, 2); },
      ReadError::NotFound},
     {"LanguageIsADirectory",
      [](PeImage& pe) { PutU32(pe.bytes, pe.languageEntryTarget, kSubdirectory | 48); },
