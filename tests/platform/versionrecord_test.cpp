@@ -164,12 +164,14 @@ TEST(ResourceLanguageOrderTest, NeutralUserLanguagesSystemThenEnglish) {
               (std::vector<std::uint16_t>{0x0000, 0x0409, 0x0009}));
 }
 
+#ifndef _WIN32
 TEST(VersionRecordTest, ReadsAnExecutableStampedWithObjcopy) {
     const Expected<std::vector<std::byte>> record =
         ReadVersionRecordOfFile(FixturePath("stamped.elf"));
     ASSERT_TRUE(record) << Describe(record);
     EXPECT_EQ(*record, ReadFixture("several.rec"));
 }
+#endif
 
 struct FileCase {
     const char* name;
