@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <locale.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -70,6 +72,12 @@ std::string Setting() {
 }
 
 TEST(VersionApiOracleTest, TheReaderListsWhatTheApiLists) {
+    // Else both sides would fall back to C and agree on English alone.
+    const locale_t setting = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    ASSERT_NE(setting, static_cast<locale_t>(nullptr))
+        << "the locales of " << Setting() << " are not installed (LOCPATH)";
+    freelocale(setting);
+
     const std::vector<fs::path> files = FilesToList();
     ASSERT_GT(files.size(), std::size(kFixtures)) << "no PE files in " << QUILLMERE_WINE_PE_DIR;
 
