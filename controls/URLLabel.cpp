@@ -2,6 +2,7 @@
 
 #include "urllabelaccessible.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 
 TURLLabel::TURLLabel(QWidget* parent, quillmere::platform::ShellServices& services)
@@ -64,4 +65,12 @@ void TURLLabel::Click() {
     // The address up to its first zero character, as the caption shows it.
     const qsizetype zero = url_.indexOf(QChar(u'\0'));
     services_.OpenAddress((zero < 0 ? url_ : url_.left(zero)).toStdString());
+}
+
+void TURLLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Not a press: the release that follows is no click.
+    event->accept();
+    if (event->button() == Qt::LeftButton) {
+        emit OnDblClick();
+    }
 }

@@ -60,9 +60,15 @@ public:
     // when the label was built; never looked up again.
     [[nodiscard]] bool BrowserFound() const { return browserFound_; }
 
+signals:
+    // The second press of a double click: raised instead of a second click,
+    // so one double click raises OnClick once and opens the address once.
+    void OnDblClick();
+
 protected:
     // Raises OnClick, then opens the address if the label is live by then.
     void Click() override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     friend class TURLLabelAccessible; // its press action is a click

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -81,6 +82,7 @@ private slots:
     void looksAndClicks();
     void clickRunsHandlerFirst_data();
     void clickRunsHandlerFirst();
+    void doubleClickOpensOnce();
     void fontWritesWaitForLabelType_data();
     void fontWritesWaitForLabelType();
     void captionIsTheAddress_data();
@@ -212,6 +214,49 @@ void TestURLLabel::clickRunsHandlerFirst() {
 
     on.Click();
     QCOMPARE(services.events, events);
+}
+
+// What the window system delivers for one double click: press, release,
+// double click, release. OnClick and the open come once, OnDblClick once.
+void TestURLLabel::doubleClickOpensOnce() {
+    FakeShellServices services(kBrowser);
+    LabelOnWindow on(services);
+    on.label->SetLabelType(TURLLabel::Link);
+    on.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&on.window));
+    QSignalSpy clicks(on.label, &TCustomLabel::OnClick);
+    QSignalSpy doubleClicks(on.label, &TURLLabel::OnDblClick);
+
+    struct Recorder : QObject {
+        QList<QEvent::Type> types;
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress ||
+                event->type() == QEvent::MouseButtonRelease ||
+                event->type() == QEvent::MouseButtonDblClick) {
+                types.append(event->type());
+            }
+            return false;
+        }
+    } recorder;
+    on.label->installEventFilter(&recorder);
+    // Through the window system's interface, where Qt turns the second
+    // press into a double click, as it does for a user's.
+    QWindow* window = on.window.windowHandle();
+    const QPoint centre = on.label->mapTo(&on.window, on.label->rect().center());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centre);
+
+    QCOMPARE(recorder.types,
+             (QList<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}));
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(doubleClicks.count(), 1);
+    QCOMPARE(services.events,
+             QStringList{"open " + QString::fromLatin1(TURLLabel::kPlaceholderURL)});
+
+    // The next press starts a click again.
+    QTest::mouseClick(on.label, Qt::LeftButton, {}, QPoint(), 1000);
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(services.events.size(), 2);
 }
 
 void TestURLLabel::fontWritesWaitForLabelType_data() {
