@@ -52,7 +52,8 @@ private slots:
 
 int main(int argc, char* argv[]) {
     try {
-        world = std::make_unique<quillmere::testing::FakeBrowserWorld>(true);
+        world = std::make_unique<quillmere::testing::FakeBrowserWorld>(
+            quillmere::testing::FakeBrowserWorld::Kind::BrowserForHtml);
     } catch (const std::exception& error) {
         std::cerr << "cannot build the test's XDG world: " << error.what() << '\n';
         return 1;

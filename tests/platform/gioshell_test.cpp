@@ -2,8 +2,11 @@
 // directories holding a fake browser's desktop entry and a mimeapps.list,
 // with the system's MIME database linked in. GIO caches what it reads, so the
 // world is built before the first GIO call and one process sees one world:
-//   gioshell_test html-default      text/html and https open the fake browser
-//   gioshell_test no-html-default   only https does; nothing opens text/html
+//   gioshell_test html-default   text/html and https open the fake browser
+//   gioshell_test https-only     only https does; nothing opens text/html
+//   gioshell_test editor-only    no browser, an editor opens text/plain; GIO
+//                                offers it for text/html too, as a parent
+//                                type's default, which must not count
 
 #include "browser.h"
 #include "fakebrowserworld.h"
@@ -11,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +77,12 @@ class OpenInBrowserTest : public testing::TestWithParam<LaunchCase> {};
 TEST_P(OpenInBrowserTest, HandsTheAddressToTheDefaultBrowser) {
     const std::size_t before = world->OpenedAddresses().size();
     quillmere::platform::OpenInBrowser(GetParam().address);
+    if (!world->HasBrowser()) {
+        // Nothing to start, and the editor is no stand-in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(world->OpenedAddresses().size(), before);
+        return;
+    }
     const std::vector<std::string> lines = world->WaitForOpenedCount(before + 1);
     ASSERT_EQ(lines.size(), before + 1) << "the fake browser was not started";
     EXPECT_EQ(lines.back(), GetParam().uri);
@@ -86,13 +98,18 @@ INSTANTIATE_TEST_SUITE_P(Addresses, OpenInBrowserTest, testing::ValuesIn(kLaunch
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const std::string name = argc == 2 ? argv[1] : "";
-    if (name != "html-default" && name != "no-html-default") {
-        std::cerr << "usage: " << argv[0] << " html-default|no-html-default [gtest flags]\n";
+    const std::map<std::string, FakeBrowserWorld::Kind> worlds = {
+        {"html-default", FakeBrowserWorld::Kind::BrowserForHtml},
+        {"https-only", FakeBrowserWorld::Kind::BrowserForHttpsOnly},
+        {"editor-only", FakeBrowserWorld::Kind::EditorOnly},
+    };
+    const auto found = worlds.find(argc == 2 ? argv[1] : "");
+    if (found == worlds.end()) {
+        std::cerr << "usage: " << argv[0] << " html-default|https-only|editor-only [gtest flags]\n";
         return 2;
     }
     try {
-        world = std::make_unique<FakeBrowserWorld>(name == "html-default");
+        world = std::make_unique<FakeBrowserWorld>(found->second);
     } catch (const std::exception& error) {
         std::cerr << "cannot build the test's XDG world: " << error.what() << '\n';
         return 1;

@@ -35,7 +35,7 @@ std::vector<fs::path> SystemMimeDatabases() {
 
 } // namespace
 
-FakeBrowserWorld::FakeBrowserWorld(bool htmlHasDefault) : htmlHasDefault_(htmlHasDefault) {
+FakeBrowserWorld::FakeBrowserWorld(Kind kind) : kind_(kind) {
     std::string pattern = (fs::temp_directory_path() / "quillmere-gio-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         throw std::runtime_error("cannot make a temporary folder");
@@ -43,21 +43,37 @@ FakeBrowserWorld::FakeBrowserWorld(bool htmlHasDefault) : htmlHasDefault_(htmlHa
     root_ = pattern;
     openedLog_ = root_ / "opened.txt";
     browserExec_ = root_ / "fakebrowser";
+    const fs::path editorExec = root_ / "fakeeditor";
+    const fs::path applications = root_ / "data" / "applications";
 
-    WriteFile(browserExec_, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openedLog_.string() + "'\n");
-    fs::permissions(browserExec_, fs::perms::owner_all);
-
-    const std::string mimeTypes =
-        htmlHasDefault ? "text/html;x-scheme-handler/https;" : "x-scheme-handler/https;";
-    WriteFile(root_ / "data" / "applications" / "fakebrowser.desktop",
-              "[Desktop Entry]\nType=Application\nName=Fake browser\nExec=" +
-                  browserExec_.string() + " %u\nMimeType=" + mimeTypes + "\n");
-    // The generic binary type has a handler too, which must not count for an
-    // unknown extension.
-    std::string defaults = "[Default Applications]\nx-scheme-handler/https=fakebrowser.desktop\n"
-                           "application/octet-stream=fakebrowser.desktop\n";
-    if (htmlHasDefault) {
-        defaults += "text/html=fakebrowser.desktop\n";
+    std::string defaults = "[Default Applications]\n";
+    if (kind == Kind::EditorOnly) {
+        // text/html is a text/plain, so GIO offers the editor as its default
+        // too: an editor that must not count as a browser.
+        WriteFile(editorExec,
+                  "#!/bin/sh\nprintf 'editor %s\\n' \"$1\" >> '" + openedLog_.string() + "'\n");
+        fs::permissions(editorExec, fs::perms::owner_all);
+        WriteFile(applications / "fakeeditor.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Fake editor\nExec=" +
+                      editorExec.string() + " %f\nMimeType=text/plain;\n");
+        defaults += "text/plain=fakeeditor.desktop\n";
+    } else {
+        WriteFile(browserExec_,
+                  "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openedLog_.string() + "'\n");
+        fs::permissions(browserExec_, fs::perms::owner_all);
+        const bool html = kind == Kind::BrowserForHtml;
+        const std::string mimeTypes =
+            html ? "text/html;x-scheme-handler/https;" : "x-scheme-handler/https;";
+        WriteFile(applications / "fakebrowser.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Fake browser\nExec=" +
+                      browserExec_.string() + " %u\nMimeType=" + mimeTypes + "\n");
+        // The generic binary type has a handler too, which must not count for
+        // an unknown extension.
+        defaults += "x-scheme-handler/https=fakebrowser.desktop\n"
+                    "application/octet-stream=fakebrowser.desktop\n";
+        if (html) {
+            defaults += "text/html=fakebrowser.desktop\n";
+        }
     }
     WriteFile(root_ / "config" / "mimeapps.list", defaults);
     fs::create_directories(root_ / "config-dirs");
