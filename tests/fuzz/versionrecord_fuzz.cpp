@@ -60,7 +60,14 @@ void QueryAsTheLabelDoes(std::span<const std::byte> record) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
     QueryAsTheLabelDoes(bytes);
-    if (const Expected<std::vector<std::byte>> record = ReadVersionRecord(MemorySource(bytes))) {
+    // The input's last two bytes choose the user's language, so that every
+    // branch of the language choice is reached.
+    UserLanguages user;
+    if (size >= 2) {
+        user.interfaceLanguage = static_cast<std::uint16_t>(data[size - 2] | data[size - 1] << 8);
+    }
+    if (const Expected<std::vector<std::byte>> record =
+            ReadVersionRecord(MemorySource(bytes), user)) {
         if (record->empty() || record->size() > kMaxRecordSize) {
             std::abort();
         }
