@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <clocale>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #ifndef _WIN32
