@@ -168,18 +168,22 @@ UserLanguages UserLanguagesFrom(const EnvironmentLookup& environment, bool local
 }
 
 UserLanguages UserLanguagesOfProcess() {
-    const EnvironmentLookup environment = [](const char* name) { return std::getenv(name); };
+    // Read once, as Windows fixes a process's languages when it starts.
+    static const UserLanguages languages = [] {
+        const EnvironmentLookup environment = [](const char* name) { return std::getenv(name); };
 #ifdef _WIN32
-    return UserLanguagesFrom(environment);
+        return UserLanguagesFrom(environment);
 #else
-    // The C library's verdict on the environment's names, without touching
-    // the process's own locale.
-    const locale_t probe = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-    if (probe != static_cast<locale_t>(nullptr)) {
-        freelocale(probe);
-    }
-    return UserLanguagesFrom(environment, probe != static_cast<locale_t>(nullptr));
+        // The C library's verdict on the environment's names, without
+        // touching the process's own locale.
+        const locale_t probe = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+        if (probe != static_cast<locale_t>(nullptr)) {
+            freelocale(probe);
+        }
+        return UserLanguagesFrom(environment, probe != static_cast<locale_t>(nullptr));
 #endif
+    }();
+    return languages;
 }
 
 } // namespace quillmere::platform

@@ -39,7 +39,7 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
                                               bool localeExists = true);
 
 // The languages of this process's environment, with the C library deciding
-// whether its locales exist.
+// whether its locales exist; read on the first call.
 [[nodiscard]] UserLanguages UserLanguagesOfProcess();
 
 } // namespace quillmere::platform
