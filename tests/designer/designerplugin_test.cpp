@@ -264,7 +264,7 @@ void TDesignerPluginTest::propertiesLoadFromXml_data() {
     row("LangCharset", "TVersionLabel", "LangCharset", QStringLiteral("<string>040904E4</string>"),
         QStringLiteral("040904E4"));
     row("Filename", "TVersionLabel", "Filename", QStringLiteral("<string>/no/such/file</string>"),
-        QStringLiteral("/no/such/file"));
+        QByteArray("/no/such/file"));
     row("AutoSize", "TVersionLabel", "AutoSize", QStringLiteral("<bool>false</bool>"), false);
     row("Alignment as an enum", "TVersionLabel", "Alignment",
         QStringLiteral("<enum>TCustomLabel::taRightJustify</enum>"),
