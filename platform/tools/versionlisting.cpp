@@ -118,10 +118,10 @@ std::string ListVersionInfo(const VersionInfoProvider& provider, std::string_vie
             path.append(table.begin(), table.end());
             path += u'\\';
             path += key;
-            out += "  " + table + " " + Printable(key);
+            out.append("  ").append(table).append(" ").append(Printable(key));
             if (const std::optional<VersionValue> value = provider.QueryValue(held, path)) {
-                out += " " + std::to_string(value->length) + " \"" +
-                       Printable(TextUpToZero(value->data, value->length)) + "\"\n";
+                out.append(" ").append(std::to_string(value->length)).append(" \"");
+                out.append(Printable(TextUpToZero(value->data, value->length))).append("\"\n");
             } else {
                 out += " none\n";
             }
