@@ -1,0 +1,155 @@
+#include "rational.h"
+
+#include <compare>
+#include <limits>
+
+namespace quillmere::calc {
+namespace {
+
+Int128 Magnitude(Int128 value) {
+    if (value < 0) {
+        if (value == std::numeric_limits<Int128>::min()) {
+            throw ArithmeticRangeError();
+        }
+        return -value;
+    }
+    return value;
+}
+
+Int128 GreatestCommonDivisor(Int128 a, Int128 b) {
+    a = Magnitude(a);
+    b = Magnitude(b);
+    while (b != 0) {
+        const Int128 rest = a % b;
+        a = b;
+        b = rest;
+    }
+    return a;
+}
+
+} // namespace
+
+Int128 CheckedAdd(Int128 a, Int128 b) {
+    Int128 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        throw ArithmeticRangeError();
+    }
+    return sum;
+}
+
+Int128 CheckedMultiply(Int128 a, Int128 b) {
+    Int128 product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) {
+        throw ArithmeticRangeError();
+    }
+    return product;
+}
+
+std::int64_t ToInt64(Int128 value) {
+    if (value < std::numeric_limits<std::int64_t>::min() ||
+        value > std::numeric_limits<std::int64_t>::max()) {
+        throw ArithmeticRangeError();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+Rational::Rational(Int128 num, Int128 den) {
+    if (den == 0) {
+        throw std::domain_error("division by zero");
+    }
+    if (den < 0) {
+        num = CheckedMultiply(num, -1);
+        den = CheckedMultiply(den, -1);
+    }
+    const Int128 divisor = GreatestCommonDivisor(num, den);
+    numerator_ = num / divisor;
+    denominator_ = den / divisor;
+}
+
+Int128 Rational::Floor() const {
+    Int128 quotient = numerator_ / denominator_;
+    if (numerator_ % denominator_ != 0 && numerator_ < 0) {
+        --quotient; // division truncates towards zero
+    }
+    return quotient;
+}
+
+Int128 Rational::Ceil() const {
+    Int128 quotient = numerator_ / denominator_;
+    if (numerator_ % denominator_ != 0 && numerator_ > 0) {
+        ++quotient;
+    }
+    return quotient;
+}
+
+Rational operator+(const Rational& a, const Rational& b) {
+    // Over the least common denominator, which keeps the products small.
+    const Int128 divisor = GreatestCommonDivisor(a.denominator_, b.denominator_);
+    const Int128 aScale = b.denominator_ / divisor;
+    const Int128 bScale = a.denominator_ / divisor;
+    return {CheckedAdd(CheckedMultiply(a.numerator_, aScale),
+                       CheckedMultiply(b.numerator_, bScale)),
+            CheckedMultiply(a.denominator_, aScale)};
+}
+
+Rational operator-(const Rational& a, const Rational& b) {
+    return a + Rational(CheckedMultiply(b.numerator_, -1), b.denominator_);
+}
+
+Rational operator*(const Rational& a, const Rational& b) {
+    // Cross-reduce first so that the products stay as small as the result.
+    const Int128 first = GreatestCommonDivisor(a.numerator_, b.denominator_);
+    const Int128 second = GreatestCommonDivisor(b.numerator_, a.denominator_);
+    const Int128 firstDivisor = first == 0 ? 1 : first;
+    const Int128 secondDivisor = second == 0 ? 1 : second;
+    return {CheckedMultiply(a.numerator_ / firstDivisor, b.numerator_ / secondDivisor),
+            CheckedMultiply(a.denominator_ / secondDivisor, b.denominator_ / firstDivisor)};
+}
+
+Rational operator/(const Rational& a, const Rational& b) {
+    if (b.numerator_ == 0) {
+        throw std::domain_error("division by zero");
+    }
+    return a * Rational(b.denominator_, b.numerator_);
+}
+
+std::strong_ordering operator<=>(const Rational& a, const Rational& b) {
+    const Rational difference = a - b;
+    return difference.numerator_ <=> Int128{0};
+}
+
+std::string ToDecimalString(Int128 value) {
+    if (value == 0) {
+        return "0";
+    }
+    const bool negative = value < 0;
+    std::string digits;
+    while (value != 0) {
+        const Int128 digit = value % 10;
+        digits.insert(digits.begin(), static_cast<char>('0' + (negative ? -digit : digit)));
+        value /= 10;
+    }
+    if (negative) {
+        digits.insert(digits.begin(), '-');
+    }
+    return digits;
+}
+
+std::string ToFixedString(const Rational& value, int decimals) {
+    Int128 scale = 1;
+    for (int i = 0; i < decimals; ++i) {
+        scale = CheckedMultiply(scale, 10);
+    }
+    const Int128 scaled = (value * Rational(scale)).Floor();
+    const bool negative = scaled < 0;
+    std::string digits = ToDecimalString(negative ? -scaled : scaled);
+    if (decimals > 0) {
+        if (digits.size() <= static_cast<std::size_t>(decimals)) {
+            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+        }
+        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    return negative ? "-" + digits : digits;
+}
+
+} // namespace quillmere::calc

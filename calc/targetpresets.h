@@ -1,0 +1,45 @@
+#pragma once
+
+// Named size limits ("discord", "dvd-5") from a data file a person can read
+// and correct: each entry holds the exact byte limit, the unit it is stated
+// in, where the figure comes from and when it was last checked.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere::calc {
+
+struct TargetPreset {
+    std::string name;
+    std::string description;
+    std::int64_t bytes = 0;
+    std::string unit;    // "MiB", "GB": how the limit is stated
+    std::string source;  // where the figure comes from
+    std::string checked; // YYYY-MM-DD
+    std::string note;    // optional: disagreeing sources, encoding allowances
+};
+
+struct TargetPresetList {
+    std::vector<TargetPreset> presets;
+    std::string error; // set when the text is no valid list
+};
+
+// Reads the JSON text of a presets file: {"targets": [{...}, ...]}. Every field
+// is checked; the first fault is reported with the entry it is in.
+[[nodiscard]] TargetPresetList ParseTargetPresets(std::string_view text);
+
+// The file that applies: $XDG_CONFIG_HOME/quillmere/targets.json (or
+// ~/.config/quillmere/targets.json) when it exists, else the installed one.
+[[nodiscard]] std::filesystem::path TargetPresetsPath(const std::filesystem::path& installed);
+
+// Reads and parses `path`; a file that cannot be read is an error too.
+[[nodiscard]] TargetPresetList LoadTargetPresets(const std::filesystem::path& path);
+
+[[nodiscard]] const TargetPreset* FindTargetPreset(const TargetPresetList& list,
+                                                   std::string_view name);
+
+} // namespace quillmere::calc
