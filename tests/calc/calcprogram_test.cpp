@@ -1,0 +1,164 @@
+// The command line as a whole: which words go together, what is printed
+// where, and the exit status.
+
+#include "calcprogram.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quillmere::calc {
+namespace {
+
+struct CalcRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CalcRun Calc(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCalc(arguments, out, err, {QUILLMERE_CALC_SOURCE_TARGETS});
+    return {status, out.str(), err.str()};
+}
+
+struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;
+    const char* err;
+};
+
+const Row kRows[] = {
+    {"WindowFormOpeningState", {"--length", "90", "--size", "710", "--format", "divx4", "--audio", "96"},
+     0, "1007 kbps\n", ""},
+    {"WindowDefaultsAreItsOpeningState", {"--length", "90", "--size", "710"}, 0, "1007 kbps\n", ""},
+    {"NegativeValues", {"--length", "-90", "--size=-710"}, 0, "1007 kbps\n", ""},
+    {"HexadecimalAsTheSpinBoxReadsIt", {"--length", "$5A", "--size", "710"}, 0, "1007 kbps\n", ""},
+    {"CdPresetTimesCount", {"--length", "90", "--cd", "710x2"}, 0, "2110 kbps\n", ""},
+    {"CdProductBeyond32BitsReadsAsZero", {"--length", "90", "--cd", "710x3100000"}, 1,
+     "not possible\n", ""},
+    {"NoAudioSvcd", {"--length", "90", "--size", "710", "--format", "svcd", "--no-audio"}, 0,
+     "1054 kbps\n", ""},
+    {"ZeroLengthNotPossible", {"--length", "0", "--size", "710"}, 1, "not possible\n", ""},
+    {"WindowJson", {"--length", "90", "--size", "710", "--json"}, 0,
+     "{\n  \"result\": \"1007 kbps\",\n  \"kbps\": 1007\n}\n", ""},
+    {"FractionIsAnError", {"--length", "90.5", "--size", "710"}, 2, "",
+     "quillmere-calc: --length: \"90.5\" is not a whole number of minutes from -2147483648 to "
+     "2147483647\n"},
+    {"BeyondThirtyTwoBitsIsAnError", {"--length", "90", "--size", "2147483648"}, 2, "",
+     "quillmere-calc: --size: \"2147483648\" is not a whole number of MB from -2147483648 to "
+     "2147483647\n"},
+    {"UnknownAudioRate", {"--length", "90", "--size", "710", "--audio", "100"}, 2, "",
+     "quillmere-calc: --audio: \"100\" is not one of the window's audio rates: 56, 64, 96, 112, "
+     "128, 160, 192, 224, 256 or 320\n"},
+    {"UnknownFormat", {"--length", "90", "--size", "710", "--format", "mp4"}, 2, "",
+     "quillmere-calc: --format: \"mp4\" is not a format: expected divx3, divx4, vcd, svcd or "
+     "xvcd\n"},
+    {"UnknownCd", {"--length", "90", "--cd", "700x1"}, 2, "",
+     "quillmere-calc: --cd: \"700x1\" is not a CD preset and count: expected 650, 710, 745 or "
+     "810, \"x\" and a whole number, as in 710x2\n"},
+    {"SizeAndCd", {"--length", "90", "--size", "710", "--cd", "710x1"}, 2, "",
+     "quillmere-calc: give either --size (whole MB) or --cd (a CD preset and a count, as in "
+     "710x2)\n"},
+    {"AudioAndNoAudio", {"--length", "90", "--size", "710", "--audio", "96", "--no-audio"}, 2, "",
+     "quillmere-calc: --audio and --no-audio exclude each other\n"},
+    {"FormsMixed", {"--length", "90", "--limit", "10MiB"}, 2, "",
+     "quillmere-calc: --length belongs to the window form and --limit to the target form; use "
+     "the words of one form\n"},
+    {"TargetExample", {"--duration", "1:30", "--limit", "10MiB", "--audio-track", "128k",
+                       "--container", "mp4", "--fps", "30"},
+     0, "794 kbit/s\n", ""},
+    {"NamedTarget", {"--duration", "60", "--target", "discord"}, 0, "2666 kbit/s\n", ""},
+    {"UnknownTarget", {"--duration", "60", "--target", "myspace"}, 2, "",
+     "quillmere-calc: --target: \"myspace\" is no named target; --list-targets shows them\n"},
+    {"NoFrameRateGuessed", {"--duration", "60", "--limit", "10MB", "--container", "mkv"}, 2, "",
+     "quillmere-calc: --container mkv counts video frames: give --fps, or the duration as "
+     "FRAMES@FPS (no frame rate is guessed)\n"},
+    {"FrameRateFromDuration", {"--duration", "1500@25", "--limit", "10MB", "--container", "mkv"},
+     0, "1329 kbit/s\n", ""},
+    {"DisagreeingFrameRates", {"--duration", "1500@25", "--fps", "30", "--limit", "10MB"}, 2, "",
+     "quillmere-calc: --fps 30 differs from the frame rate in --duration 1500@25\n"},
+    {"NothingFits", {"--duration", "60", "--limit", "1MB", "--audio-track", "320k"}, 1, "",
+     "quillmere-calc: nothing fits: the audio, extras and overhead take 2400000 B of the 1000000 "
+     "B that the limit less the margin leaves\n"},
+    {"SizeAtARate", {"--duration", "90", "--video-rate", "800k", "--audio-track", "128k"}, 0,
+     "10440000 B (9.95 MiB, 10.44 MB)\n", ""},
+    {"LongestThatFits", {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k"}, 0,
+     "0:03:35.517\n", ""},
+    {"NextTry", {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "11MB"}, 0,
+     "727 kbit/s\n", ""},
+    {"ActualWithoutUsed", {"--duration", "100", "--limit", "10MB", "--actual", "11MB"}, 2, "",
+     "quillmere-calc: --actual and --used go together: the size an encode produced and the rate "
+     "it was made at\n"},
+    {"ThreeOfTheThree", {"--duration", "100", "--limit", "10MB", "--video-rate", "1M"}, 2, "",
+     "quillmere-calc: give two of --duration, --limit (or --target) and --video-rate: duration "
+     "and limit give the video rate, duration and rate the size, limit and rate the longest "
+     "duration\n"},
+    {"MarginWithoutLimit", {"--duration", "100", "--video-rate", "1M", "--margin", "2"}, 2, "",
+     "quillmere-calc: --margin is a share of the limit: give --limit or --target too\n"},
+    {"Nothing", {}, 2, "",
+     "quillmere-calc: nothing to compute: give the window form (--length, --size...) or the "
+     "target form (--duration, --limit...); --help shows both\n"},
+    {"UnknownWord", {"--bitrate", "1"}, 2, "",
+     "quillmere-calc: The following arguments were not expected: 1 --bitrate\n"
+     "Try 'quillmere-calc --help' for the words it takes.\n"},
+    {"FfmpegTwoPass", {"--duration", "60", "--limit", "10MB", "--audio-track", "128k", "--ffmpeg"},
+     0,
+     "1205 kbit/s\n"
+     "ffmpeg -y -i INPUT -c:v libx264 -b:v 1205k -pass 1 -an -f null /dev/null\n"
+     "ffmpeg -i INPUT -c:v libx264 -b:v 1205k -pass 2 -map 0:v:0 -map 0:a:0 -c:a aac -b:a:0 128k "
+     "OUTPUT.mp4\n",
+     ""},
+    {"Explain", {"--duration", "60", "--limit", "10MB", "--margin", "2", "--audio-track", "128k",
+                 "--extra", "100kB", "--explain"},
+     0,
+     "limit                10000000 B   10MB\n"
+     "margin    -            200000 B   2% of the limit\n"
+     "audio     -            960000 B   128 kbit/s for 0:01:00\n"
+     "extras    -            100000 B\n"
+     "overhead  -                 0 B   none\n"
+     "video     -           8737500 B   1165 kbit/s for 0:01:00\n"
+     "unused    =              2500 B   less than 1 kbit/s of video\n"
+     "1165 kbit/s\n",
+     ""},
+};
+
+class CalcProgramTest : public testing::TestWithParam<Row> {};
+
+TEST_P(CalcProgramTest, PrintsAndExits) {
+    const CalcRun run = Calc(GetParam().arguments);
+    EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(run.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CalcProgramTest, testing::ValuesIn(kRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CalcProgramTest, HelpNamesEveryExitStatus) {
+    const CalcRun run = Calc({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* text : {"0 an answer was printed", "1 \"not possible\" or nothing fits",
+                             "2 an argument was refused", "3 the named-targets file"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    }
+}
+
+TEST(CalcProgramTest, ExplainAndJsonCarryTheSameBudget) {
+    const std::vector<std::string> request{"--duration", "1:30", "--limit", "10MiB",
+                                           "--audio-track", "128k", "--container", "mpeg-ts",
+                                           "--fps", "30"};
+    std::vector<std::string> json = request;
+    json.push_back("--json");
+    const CalcRun run = Calc(json);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"video_kbps\": 679"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"container\": \"mpeg-ts\""), std::string::npos) << run.out;
+    EXPECT_EQ(Calc(request).out, "679 kbit/s\n");
+}
+
+} // namespace
+} // namespace quillmere::calc
