@@ -37,15 +37,12 @@ struct WordOfForm {
 
 // Each form has its own words, so that no value is read in the other's unit.
 constexpr WordOfForm kFormWords[] = {
-    {"--length", Form::Window},      {"--size", Form::Window},
-    {"--cd", Form::Window},          {"--format", Form::Window},
-    {"--audio", Form::Window},       {"--no-audio", Form::Window},
-    {"--duration", Form::Target},    {"--limit", Form::Target},
-    {"--target", Form::Target},      {"--audio-track", Form::Target},
-    {"--extra", Form::Target},       {"--margin", Form::Target},
-    {"--fps", Form::Target},         {"--container", Form::Target},
-    {"--video-rate", Form::Target},  {"--actual", Form::Target},
-    {"--used", Form::Target},        {"--explain", Form::Target},
+    {"--length", Form::Window},      {"--size", Form::Window},      {"--cd", Form::Window},
+    {"--format", Form::Window},      {"--audio", Form::Window},     {"--no-audio", Form::Window},
+    {"--duration", Form::Target},    {"--limit", Form::Target},     {"--target", Form::Target},
+    {"--audio-track", Form::Target}, {"--extra", Form::Target},     {"--margin", Form::Target},
+    {"--fps", Form::Target},         {"--container", Form::Target}, {"--video-rate", Form::Target},
+    {"--actual", Form::Target},      {"--used", Form::Target},      {"--explain", Form::Target},
     {"--ffmpeg", Form::Target},
 };
 
@@ -61,7 +58,8 @@ struct Arguments {
     bool explain = false, json = false, ffmpeg = false, listTargets = false;
 };
 
-constexpr const char* kFooter = R"(Window form: the window's answer, exactly as its result label shows it.
+constexpr const char* kFooter =
+    R"(Window form: the window's answer, exactly as its result label shows it.
   quillmere-calc --length 90 --size 710 --format divx4 --audio 96
   quillmere-calc --length 90 --cd 710x2 --no-audio
 
@@ -229,11 +227,13 @@ TargetRequest ReadTargetRequest(const CLI::App& app, const Arguments& args,
         request.limitBytes = Read<Int128>("--limit", args.limit, ParseByteSize);
         request.limitText = args.limit;
         if (*request.limitBytes == 0) {
-            throw UsageError("--limit: " + Quoted(args.limit) + " leaves no room: it must be "
-                                                                 "above 0");
+            throw UsageError("--limit: " + Quoted(args.limit) +
+                             " leaves no room: it must be "
+                             "above 0");
         }
     } else if (app.count("--target") > 0) {
-        const TargetPresetList list = LoadTargetPresets(TargetPresetsPath(settings.installedTargets));
+        const TargetPresetList list =
+            LoadTargetPresets(TargetPresetsPath(settings.installedTargets));
         if (!list.error.empty()) {
             throw std::invalid_argument(list.error);
         }
@@ -328,7 +328,7 @@ std::vector<std::string> FfmpegCommands(const TargetRequest& request, Int128 kbp
         audio += " -c:a aac";
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             audio += " -b:a:" + std::to_string(i) + " " + ToDecimalString(tracks[i] / 1000) +
-                     (tracks[i] % 1000 == 0 ? "k" : "") ;
+                     (tracks[i] % 1000 == 0 ? "k" : "");
         }
     }
     return {"ffmpeg -y -i INPUT -c:v libx264 -b:v " + rate + " -pass 1 -an -f null /dev/null",
@@ -381,7 +381,8 @@ int RunVideoRate(const CLI::App& app, const Arguments& args, const TargetRequest
     } else if (args.explain) {
         const std::string duration = Clock(request.streams.durationSeconds);
         ExplainLine(out, "limit", ' ', Rational(budget.limitBytes), request.limitText);
-        ExplainLine(out, "margin", '-', budget.marginBytes, Bytes(budget.marginPercent) + "% of the limit");
+        ExplainLine(out, "margin", '-', budget.marginBytes,
+                    Bytes(budget.marginPercent) + "% of the limit");
         ExplainLine(out, "audio", '-', budget.parts.audio,
                     AudioDescription(request.streams) + " for " + duration);
         ExplainLine(out, "extras", '-', Rational(budget.parts.extra), "");
@@ -404,7 +405,8 @@ int RunVideoRate(const CLI::App& app, const Arguments& args, const TargetRequest
             out << ToDecimalString(budget.videoKbps) << " kbit/s\n";
         }
         if (args.ffmpeg) {
-            for (const std::string& line : FfmpegCommands(request, next.value_or(budget.videoKbps))) {
+            for (const std::string& line :
+                 FfmpegCommands(request, next.value_or(budget.videoKbps))) {
                 out << line << "\n";
             }
         }
@@ -429,7 +431,8 @@ int RunSize(const TargetRequest& request, const Arguments& args, std::ostream& o
     if (args.explain) {
         const std::string duration = Clock(request.streams.durationSeconds);
         ExplainLine(out, "video", ' ', parts.video,
-                    Bytes(*request.videoBitsPerSecond / Rational(1000)) + " kbit/s for " + duration);
+                    Bytes(*request.videoBitsPerSecond / Rational(1000)) + " kbit/s for " +
+                        duration);
         ExplainLine(out, "audio", '+', parts.audio, AudioDescription(request.streams));
         ExplainLine(out, "extras", '+', Rational(parts.extra), "");
         ExplainLine(out, "overhead", '+', parts.overhead, StreamsDescription(request));
@@ -441,8 +444,8 @@ int RunSize(const TargetRequest& request, const Arguments& args, std::ostream& o
 
 int RunLongest(const TargetRequest& request, const Arguments& args, std::ostream& out,
                std::ostream& err) {
-    const Rational budget = Rational(*request.limitBytes) *
-                            (Rational(100) - request.marginPercent) / Rational(100);
+    const Rational budget =
+        Rational(*request.limitBytes) * (Rational(100) - request.marginPercent) / Rational(100);
     const std::optional<Rational>& fps = request.streams.framesPerSecond;
     const Rational step = fps ? Rational(1) / *fps : Rational(1, 1000);
     const Rational longest =
@@ -470,8 +473,8 @@ int RunLongest(const TargetRequest& request, const Arguments& args, std::ostream
     return kExitAnswer;
 }
 
-int RunTargetForm(const CLI::App& app, const Arguments& args, std::ostream& out,
-                  std::ostream& err, const CalcSettings& settings) {
+int RunTargetForm(const CLI::App& app, const Arguments& args, std::ostream& out, std::ostream& err,
+                  const CalcSettings& settings) {
     const TargetRequest request = ReadTargetRequest(app, args, settings);
     const bool hasLimit = request.limitBytes.has_value();
     const bool hasRate = request.videoBitsPerSecond.has_value();
@@ -521,9 +524,11 @@ int ListTargets(const Arguments& args, std::ostream& out, const CalcSettings& se
         out << std::left << std::setw(20) << preset.name << std::right << std::setw(15)
             << preset.bytes << " B  " << std::left << std::setw(4) << preset.unit << "  checked "
             << preset.checked << "  " << preset.description << "\n"
-            << std::setw(22) << "" << "source: " << preset.source << "\n";
+            << std::setw(22) << ""
+            << "source: " << preset.source << "\n";
         if (!preset.note.empty()) {
-            out << std::setw(22) << "" << "note: " << preset.note << "\n";
+            out << std::setw(22) << ""
+                << "note: " << preset.note << "\n";
         }
     }
     return kExitAnswer;
@@ -543,8 +548,7 @@ void DefineWords(CLI::App& app, Arguments& args) {
                    "(default 96)")
         ->type_name("KBPS");
     app.add_flag("--no-audio", args.noAudio, "window form: no audio track");
-    app.add_option("--duration", args.duration,
-                   "target form: seconds, m:ss, h:mm:ss or FRAMES@FPS")
+    app.add_option("--duration", args.duration, "target form: seconds, m:ss, h:mm:ss or FRAMES@FPS")
         ->type_name("TIME");
     app.add_option("--limit", args.limit, "target form: the size the file must fit, with a unit")
         ->type_name("SIZE");

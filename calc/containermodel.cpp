@@ -54,8 +54,8 @@ constexpr ContainerModel kAvi{Container::Avi, "avi", 4096, 33, 33, 0, 0, 1, 1};
 // take one whole packet each, repeated every 100 ms (ETSI TR 101 290 flags
 // more than 500 ms as an error; the shorter period is counted), and an SDT
 // one packet every 500 ms: 20 + 2 = 22 packets, 4136 bytes per second.
-constexpr ContainerModel kMpegTs{
-    Container::MpegTs, "mpeg-ts", 0, 19 + 92, 14 + 92, 50 * 8, 22 * 188, 188, 184};
+constexpr ContainerModel kMpegTs{Container::MpegTs, "mpeg-ts", 0,  19 + 92, 14 + 92, 50 * 8,
+                                 22 * 188,          188,       184};
 
 constexpr ContainerModel kNone{Container::None, "none", 0, 0, 0, 0, 0, 1, 1};
 

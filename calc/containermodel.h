@@ -17,14 +17,14 @@ enum class Container { None, Mp4, Mkv, Webm, Avi, MpegTs };
 
 struct ContainerModel {
     Container container;
-    std::string_view name;         // as given to --container
-    Int128 bytesPerFile;           // headers and tables written once
-    Int128 bytesPerVideoFrame;     // carried inside the payload
-    Int128 bytesPerAudioPacket;    // carried inside the payload
-    Int128 payloadBytesPerSecond;  // periodic fields inside the payload
-    Int128 packetBytesPerSecond;   // periodic whole packets or elements
-    Int128 packetSize;             // bytes of a packet ...
-    Int128 packetPayload;          // ... of which this many carry payload
+    std::string_view name;        // as given to --container
+    Int128 bytesPerFile;          // headers and tables written once
+    Int128 bytesPerVideoFrame;    // carried inside the payload
+    Int128 bytesPerAudioPacket;   // carried inside the payload
+    Int128 payloadBytesPerSecond; // periodic fields inside the payload
+    Int128 packetBytesPerSecond;  // periodic whole packets or elements
+    Int128 packetSize;            // bytes of a packet ...
+    Int128 packetPayload;         // ... of which this many carry payload
     [[nodiscard]] bool CountsFrames() const { return bytesPerVideoFrame != 0; }
 };
 

@@ -108,7 +108,8 @@ std::optional<Rational> ReadDecimal(std::string_view text) {
 ParseResult<Int128> ParseByteSize(std::string_view text) {
     const auto [number, unitName] = SplitNumberAndUnit(text);
     if (number.empty()) {
-        return ParseResult<Int128>::Fail(Quoted(text) + " is not a size: expected a number and a unit, " +
+        return ParseResult<Int128>::Fail(Quoted(text) +
+                                         " is not a size: expected a number and a unit, " +
                                          std::string(kSizeUnitHelp));
     }
     if (unitName.empty()) {
@@ -132,9 +133,8 @@ ParseResult<Int128> ParseByteSize(std::string_view text) {
             return ParseResult<Int128>::Ok(bytes.Numerator());
         }
     }
-    return ParseResult<Int128>::Fail(Quoted(text) + " has an unknown unit " +
-                                     Quoted(unitName) + ": expected " +
-                                     std::string(kSizeUnitHelp));
+    return ParseResult<Int128>::Fail(Quoted(text) + " has an unknown unit " + Quoted(unitName) +
+                                     ": expected " + std::string(kSizeUnitHelp));
 }
 
 ParseResult<Int128> ParseBitRate(std::string_view text) {
@@ -253,8 +253,7 @@ ParseResult<Duration> ParseDuration(std::string_view text) {
         }
     }
     if (duration.seconds.Numerator() == 0) {
-        return ParseResult<Duration>::Fail(Quoted(text) +
-                                           " is not a duration: it must be above 0");
+        return ParseResult<Duration>::Fail(Quoted(text) + " is not a duration: it must be above 0");
     }
     return ParseResult<Duration>::Ok(duration);
 }

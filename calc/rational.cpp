@@ -87,9 +87,9 @@ Rational operator+(const Rational& a, const Rational& b) {
     const Int128 divisor = GreatestCommonDivisor(a.denominator_, b.denominator_);
     const Int128 aScale = b.denominator_ / divisor;
     const Int128 bScale = a.denominator_ / divisor;
-    return {CheckedAdd(CheckedMultiply(a.numerator_, aScale),
-                       CheckedMultiply(b.numerator_, bScale)),
-            CheckedMultiply(a.denominator_, aScale)};
+    return {
+        CheckedAdd(CheckedMultiply(a.numerator_, aScale), CheckedMultiply(b.numerator_, bScale)),
+        CheckedMultiply(a.denominator_, aScale)};
 }
 
 Rational operator-(const Rational& a, const Rational& b) {

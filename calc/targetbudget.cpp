@@ -32,9 +32,9 @@ ContainerItems ItemsOf(const StreamSet& streams) {
         const Int128 frames = CountOver(seconds, streams.framesPerSecond.value_or(Rational(0)));
         items.insidePayload += Rational(CheckedMultiply(frames, model.bytesPerVideoFrame));
     }
-    const Int128 audioPackets = CheckedMultiply(
-        CountOver(seconds, Rational(kAudioPacketsPerSecond)),
-        static_cast<Int128>(streams.audioBitsPerSecond.size()));
+    const Int128 audioPackets =
+        CheckedMultiply(CountOver(seconds, Rational(kAudioPacketsPerSecond)),
+                        static_cast<Int128>(streams.audioBitsPerSecond.size()));
     items.insidePayload += Rational(CheckedMultiply(audioPackets, model.bytesPerAudioPacket));
     const Int128 wholeSeconds = seconds.Ceil();
     items.insidePayload += Rational(CheckedMultiply(wholeSeconds, model.payloadBytesPerSecond));
@@ -56,8 +56,8 @@ FileParts PartsAt(const StreamSet& streams, const Rational& videoBitsPerSecond) 
     parts.extra = streams.extraBytes;
     const ContainerItems items = ItemsOf(streams);
     const Rational streamBytes = parts.video + parts.audio + Rational(parts.extra);
-    const Rational carried = (streamBytes + items.insidePayload) *
-                             PacketShare(ModelOf(streams.container));
+    const Rational carried =
+        (streamBytes + items.insidePayload) * PacketShare(ModelOf(streams.container));
     parts.overhead = carried + items.outsidePayload - streamBytes;
     return parts;
 }
@@ -77,10 +77,11 @@ TargetBudget SolveVideoRate(const StreamSet& streams, Int128 limitBytes,
         (budget.budgetBytes - items.outsidePayload) / PacketShare(ModelOf(streams.container));
     const Rational videoBytes =
         payload - items.insidePayload - AudioBytes(streams) - Rational(streams.extraBytes);
-    const Rational videoKbps = videoBytes * Rational(8) / (streams.durationSeconds * Rational(1000));
+    const Rational videoKbps =
+        videoBytes * Rational(8) / (streams.durationSeconds * Rational(1000));
     budget.videoKbps = videoKbps.Floor();
-    budget.parts = PartsAt(streams, Rational(CheckedMultiply(std::max<Int128>(budget.videoKbps, 0),
-                                                             1000)));
+    budget.parts =
+        PartsAt(streams, Rational(CheckedMultiply(std::max<Int128>(budget.videoKbps, 0), 1000)));
     return budget;
 }
 

@@ -14,7 +14,7 @@
 namespace quillmere::calc {
 
 struct StreamSet {
-    Rational durationSeconds;              // above 0
+    Rational durationSeconds;                // above 0
     std::optional<Rational> framesPerSecond; // needed by models that count frames
     std::vector<Int128> audioBitsPerSecond;  // one per track
     Int128 extraBytes = 0;                   // subtitles and other streams
@@ -36,10 +36,10 @@ struct FileParts {
 struct TargetBudget {
     Int128 limitBytes = 0;
     Rational marginPercent;
-    Rational marginBytes;  // limit x margin / 100
-    Rational budgetBytes;  // limit less margin
-    FileParts parts;       // at videoKbps
-    Int128 videoKbps = 0;  // below 1 when nothing fits
+    Rational marginBytes; // limit x margin / 100
+    Rational budgetBytes; // limit less margin
+    FileParts parts;      // at videoKbps
+    Int128 videoKbps = 0; // below 1 when nothing fits
 };
 
 // The highest whole kbit/s v with PartsAt(streams, 1000 v).Total() <= budget.

@@ -116,7 +116,8 @@ std::string ParseEntry(const nlohmann::json& entry, std::size_t index, TargetPre
                             {"checked", true, &preset.checked},
                             {"note", false, &preset.note}};
     for (const Field& field : fields) {
-        std::optional<std::string> value = TextField(entry, field.key, field.required, error, where);
+        std::optional<std::string> value =
+            TextField(entry, field.key, field.required, error, where);
         if (!value) {
             return error;
         }
@@ -127,8 +128,7 @@ std::string ParseEntry(const nlohmann::json& entry, std::size_t index, TargetPre
         knownUnit = knownUnit || unit == preset.unit;
     }
     if (!knownUnit) {
-        return where + ": the unit \"" + preset.unit +
-               "\" is none of B, kB, MB, GB, KiB, MiB, GiB";
+        return where + ": the unit \"" + preset.unit + "\" is none of B, kB, MB, GB, KiB, MiB, GiB";
     }
     if (!IsValidDate(preset.checked)) {
         return where + ": \"checked\" must be a date written YYYY-MM-DD";

@@ -3,8 +3,16 @@ set(CPACK_PACKAGE_NAME quillmere)
 set(CPACK_PACKAGE_VENDOR "Quillmere Software")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Video bitrate calculator: which bitrate fits a movie into a size")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Quillmere tells you at which average video bitrate to encode a movie so that the\n finished file fits a chosen size, from its length, the target size (typed or CD\n presets times a count), the format and the audio track.")
+# Summary, then the long description; CPack puts one blank before each line,
+# so the lines stay within 79 characters to keep Debian's 80.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+Quillmere tells you at which average video bitrate to encode a movie so that
+the finished file fits a chosen size, from its length, the target size (typed
+or CD presets times a count), the format and the audio track.
+
+quillmere-calc gives the window's answer on the command line, and budgets for
+today's disc and upload limits in exact arithmetic: audio tracks, extra
+streams, container overhead and a margin included.")
 set(CPACK_PACKAGE_CONTACT "Quillmere Software <packages@quillmere.example>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
@@ -20,4 +28,10 @@ set(CPACK_STRIP_FILES ON)
 # The program's files only: the Designer plugin (component designer_plugin)
 # would pull in Qt Designer's libraries.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+# What Debian asks of every package: a machine-readable copyright file and
+# a changelog, in the package's own documentation folder.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmere)
+quillmere_install_gzipped(quillmere-changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+  ${CMAKE_INSTALL_DATADIR}/doc/quillmere changelog.gz)
 include(CPack)

@@ -21,7 +21,8 @@ struct Row {
     const char* expected; // the value, or the message
 };
 
-template <typename T> std::string Outcome(const ParseResult<T>& result, std::string (*show)(const T&)) {
+template <typename T>
+std::string Outcome(const ParseResult<T>& result, std::string (*show)(const T&)) {
     return result.value ? show(*result.value) : result.error;
 }
 
@@ -112,10 +113,12 @@ const Row kDurations[] = {
     {"FramesAtRationalRate", "2700@24000/1001", "9009/80 s @24000/1001"},
     {"FramesAtDecimalRate", "2997@29.97", "100 s @2997/100"},
     {"Zero", "0:00", "\"0:00\" is not a duration: it must be above 0"},
-    {"OneDigitSeconds", "1:5", "\"1:5\" is not a duration: seconds after \":\" take two digits, "
-                               "00 to 59, with an optional fraction"},
-    {"SixtySeconds", "1:60", "\"1:60\" is not a duration: seconds after \":\" take two digits, "
-                             "00 to 59, with an optional fraction"},
+    {"OneDigitSeconds", "1:5",
+     "\"1:5\" is not a duration: seconds after \":\" take two digits, "
+     "00 to 59, with an optional fraction"},
+    {"SixtySeconds", "1:60",
+     "\"1:60\" is not a duration: seconds after \":\" take two digits, "
+     "00 to 59, with an optional fraction"},
     {"SixtyMinutes", "1:60:00",
      "\"1:60:00\" is not a duration: minutes after the hours take two digits, 00 to 59"},
     {"FractionalMinutes", "1:02.5:00",
@@ -159,8 +162,7 @@ constexpr Row kPercents[] = {
     {"WithSign", "2.5%", "5/2"},
     {"Zero", "0", "0"},
     {"Hundred", "100", "\"100\" leaves nothing: the margin must be below 100%"},
-    {"Negative", "-1",
-     "\"-1\" is not a percentage: expected a number such as 2 or 2.5"},
+    {"Negative", "-1", "\"-1\" is not a percentage: expected a number such as 2 or 2.5"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PercentTest, testing::ValuesIn(kPercents), RowName);
 

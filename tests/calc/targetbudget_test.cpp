@@ -24,30 +24,101 @@ struct BudgetRow {
 };
 
 const BudgetRow kBudgets[] = {
-    {"StreamsAlone", "10 MiB x 8 = 83886080 bit, less 128000 x 90 audio = 72366080 bit, / 90 s "
-                     "= 804067.5 bit/s",
-     Rational(90), std::nullopt, {128000}, 0, Container::None, 10 * 1024 * 1024, Rational(0), 804},
-    {"MarginOfTheLimit", "10 MB less 2 % = 9800000 B x 8 / 60 s = 1306666.7 bit/s", Rational(60),
-     std::nullopt, {}, 0, Container::None, 10000000, Rational(2), 1306},
-    {"ExactFitCounts", "1000 B x 8 / 8 s = 1000 bit/s exactly", Rational(8), std::nullopt, {}, 0,
-     Container::None, 1000, Rational(0), 1},
-    {"OneByteShortFitsNothing", "999 B x 8 / 8 s = 999 bit/s", Rational(8), std::nullopt, {}, 0,
-     Container::None, 999, Rational(0), 0},
-    {"Extras", "10 MB less 1 MB of extras = 9000000 B x 8 / 60 s = 1200000 bit/s", Rational(60),
-     std::nullopt, {}, 1000000, Container::None, 10000000, Rational(0), 1200},
-    {"Mp4FramesAndHeaders", "1 MB less 4096 B headers less 250 frames x 20 B = 990904 B x 8 / 10 "
-                            "s = 792723.2 bit/s",
-     Rational(10), Rational(25), {}, 0, Container::Mp4, 1000000, Rational(0), 792},
+    {"StreamsAlone",
+     "10 MiB x 8 = 83886080 bit, less 128000 x 90 audio = 72366080 bit, / 90 s "
+     "= 804067.5 bit/s",
+     Rational(90),
+     std::nullopt,
+     {128000},
+     0,
+     Container::None,
+     10 * 1024 * 1024,
+     Rational(0),
+     804},
+    {"MarginOfTheLimit",
+     "10 MB less 2 % = 9800000 B x 8 / 60 s = 1306666.7 bit/s",
+     Rational(60),
+     std::nullopt,
+     {},
+     0,
+     Container::None,
+     10000000,
+     Rational(2),
+     1306},
+    {"ExactFitCounts",
+     "1000 B x 8 / 8 s = 1000 bit/s exactly",
+     Rational(8),
+     std::nullopt,
+     {},
+     0,
+     Container::None,
+     1000,
+     Rational(0),
+     1},
+    {"OneByteShortFitsNothing",
+     "999 B x 8 / 8 s = 999 bit/s",
+     Rational(8),
+     std::nullopt,
+     {},
+     0,
+     Container::None,
+     999,
+     Rational(0),
+     0},
+    {"Extras",
+     "10 MB less 1 MB of extras = 9000000 B x 8 / 60 s = 1200000 bit/s",
+     Rational(60),
+     std::nullopt,
+     {},
+     1000000,
+     Container::None,
+     10000000,
+     Rational(0),
+     1200},
+    {"Mp4FramesAndHeaders",
+     "1 MB less 4096 B headers less 250 frames x 20 B = 990904 B x 8 / 10 "
+     "s = 792723.2 bit/s",
+     Rational(10),
+     Rational(25),
+     {},
+     0,
+     Container::Mp4,
+     1000000,
+     Rational(0),
+     792},
     {"TransportStreamPackets",
      "(100000 B less 22 x 188 B of tables) x 184/188 = 93824.3 B of payload, less 25 x 111 B of "
      "PES and 400 B of PCR = 90649.3 B x 8 / 1 s = 725194.7 bit/s",
-     Rational(1), Rational(25), {}, 0, Container::MpegTs, 100000, Rational(0), 725},
-    {"AviChunksOfTwoTracks", "1 MiB less 2 x 64000 x 2 s / 8 = 32000 B audio, 60 frames and 200 "
-                             "audio chunks x 33 B, 4096 B headers = 1003900 B x 8 / 2 s",
-     Rational(2), Rational(30), {64000, 64000}, 0, Container::Avi, 1024 * 1024, Rational(0), 4015},
-    {"StartedFrameCountsWhole", "0.5 s x 25 fps = 12.5, 13 frames x 13 B + 1 cluster x 52 B + "
-                                "4096 B = 4317 B; 5683 B x 8 / 0.5 s = 90928 bit/s",
-     Rational(1, 2), Rational(25), {}, 0, Container::Mkv, 10000, Rational(0), 90},
+     Rational(1),
+     Rational(25),
+     {},
+     0,
+     Container::MpegTs,
+     100000,
+     Rational(0),
+     725},
+    {"AviChunksOfTwoTracks",
+     "1 MiB less 2 x 64000 x 2 s / 8 = 32000 B audio, 60 frames and 200 "
+     "audio chunks x 33 B, 4096 B headers = 1003900 B x 8 / 2 s",
+     Rational(2),
+     Rational(30),
+     {64000, 64000},
+     0,
+     Container::Avi,
+     1024 * 1024,
+     Rational(0),
+     4015},
+    {"StartedFrameCountsWhole",
+     "0.5 s x 25 fps = 12.5, 13 frames x 13 B + 1 cluster x 52 B + "
+     "4096 B = 4317 B; 5683 B x 8 / 0.5 s = 90928 bit/s",
+     Rational(1, 2),
+     Rational(25),
+     {},
+     0,
+     Container::Mkv,
+     10000,
+     Rational(0),
+     90},
 };
 
 class BudgetTest : public testing::TestWithParam<BudgetRow> {};
@@ -67,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(HandChecked, BudgetTest, testing::ValuesIn(kBudgets),
 // Under every model: the answer fits, and one kbit/s more does not.
 TEST(BudgetTest, RoundsDownToTheLastRateThatFits) {
     std::mt19937_64 random(20261216);
-    const Container containers[] = {Container::None, Container::Mp4,  Container::Mkv,
+    const Container containers[] = {Container::None, Container::Mp4, Container::Mkv,
                                     Container::Webm, Container::Avi, Container::MpegTs};
     for (int i = 0; i < 3000; ++i) {
         StreamSet streams;
@@ -115,10 +186,10 @@ struct CorrectionRow {
 
 // 100 s, no audio, a budget of 10000000 B, first encode at 800 kbit/s.
 const CorrectionRow kCorrections[] = {
-    {"OverScalesDown", 11000000, 727},          // 800 x 10/11 = 727.3
-    {"UnderScalesUp", 9000000, 888},            // 800 x 10/9 = 888.9
-    {"SlightlyOverStepsDown", 10000001, 799},   // 799.99992 rounds down
-    {"SlightlyUnderStepsUp", 9999999, 801},     // 800.00008 would stay at 800
+    {"OverScalesDown", 11000000, 727},        // 800 x 10/11 = 727.3
+    {"UnderScalesUp", 9000000, 888},          // 800 x 10/9 = 888.9
+    {"SlightlyOverStepsDown", 10000001, 799}, // 799.99992 rounds down
+    {"SlightlyUnderStepsUp", 9999999, 801},   // 800.00008 would stay at 800
     {"ExactlyOnTheBudgetStays", 10000000, 800},
 };
 

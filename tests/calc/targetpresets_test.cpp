@@ -23,10 +23,14 @@ TEST(TargetPresetsTest, ShippedFileHoldsTheCoveredTargets) {
         std::int64_t bytes;
         const char* unit;
     } expected[] = {
-        {"cd-650", 650LL * 1024 * 1024, "MiB"},    {"cd-700", 700LL * 1024 * 1024, "MiB"},
-        {"dvd-5", 4700000000, "GB"},               {"dvd-9", 8500000000, "GB"},
-        {"bd-25", 25000000000, "GB"},              {"bd-50", 50000000000, "GB"},
-        {"discord", 20000000, "MB"},               {"discord-nitro-basic", 50000000, "MB"},
+        {"cd-650", 650LL * 1024 * 1024, "MiB"},
+        {"cd-700", 700LL * 1024 * 1024, "MiB"},
+        {"dvd-5", 4700000000, "GB"},
+        {"dvd-9", 8500000000, "GB"},
+        {"bd-25", 25000000000, "GB"},
+        {"bd-50", 50000000000, "GB"},
+        {"discord", 20000000, "MB"},
+        {"discord-nitro-basic", 50000000, "MB"},
     };
     for (const auto& row : expected) {
         const TargetPreset* preset = FindTargetPreset(list, row.name);
@@ -101,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadPresetFileTest, testing::ValuesIn(kBadFiles),
 
 TEST(TargetPresetsTest, SameNameTwiceIsRefused) {
     const std::string entry = std::string(R"({"name": "a", )") + kGood + "}";
-    const TargetPresetList list = ParseTargetPresets(R"({"targets": [)" + entry + "," + entry + "]}");
+    const TargetPresetList list =
+        ParseTargetPresets(R"({"targets": [)" + entry + "," + entry + "]}");
     EXPECT_EQ(list.error, "entry 2: the name \"a\" is used twice");
 }
 
@@ -109,8 +114,9 @@ class ConfigHomeTest : public testing::Test {
 protected:
     void SetUp() override {
         home_ = std::filesystem::temp_directory_path() /
-                ("quillmere-presets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("quillmere-presets-" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(home_ / "quillmere");
         ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
         const char* home = std::getenv("HOME");

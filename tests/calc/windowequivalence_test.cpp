@@ -29,10 +29,20 @@ constexpr const char* kFormatNames[] = {"divx3", "divx4", "vcd", "svcd", "xvcd"}
 
 // Edges where faults hide, and plain random 32-bit values.
 std::int32_t Pick(std::mt19937& random) {
-    constexpr std::int32_t kEdges[] = {0,         1,     -1,    90,    -90,
-                                       710,       1420,  74,    650,   std::numeric_limits<std::int32_t>::max(),
-                                       std::numeric_limits<std::int32_t>::min(), 15360000,
-                                       -15360000, 100000};
+    constexpr std::int32_t kEdges[] = {0,
+                                       1,
+                                       -1,
+                                       90,
+                                       -90,
+                                       710,
+                                       1420,
+                                       74,
+                                       650,
+                                       std::numeric_limits<std::int32_t>::max(),
+                                       std::numeric_limits<std::int32_t>::min(),
+                                       15360000,
+                                       -15360000,
+                                       100000};
     switch (random() % 3) {
     case 0:
         return kEdges[random() % std::size(kEdges)];
@@ -78,9 +88,10 @@ QString WindowAnswer(TForm1& form, const Inputs& inputs) {
 std::vector<std::string> ProgramArguments(const Inputs& inputs) {
     std::vector<std::string> arguments{"--length=" + std::to_string(inputs.length)};
     if (inputs.fromCd) {
-        arguments.push_back("--cd=" +
-                            std::to_string(quillmere::CdSizeTable[static_cast<std::size_t>(inputs.cdIndex)]) +
-                            "x" + std::to_string(inputs.cdCount));
+        arguments.push_back(
+            "--cd=" +
+            std::to_string(quillmere::CdSizeTable[static_cast<std::size_t>(inputs.cdIndex)]) + "x" +
+            std::to_string(inputs.cdCount));
     } else {
         arguments.push_back("--size=" + std::to_string(inputs.size));
     }
@@ -90,7 +101,8 @@ std::vector<std::string> ProgramArguments(const Inputs& inputs) {
     } else {
         arguments.push_back(
             "--audio=" +
-            std::to_string(quillmere::AudioRateTable[static_cast<std::size_t>(inputs.audioIndex)].AudioRate));
+            std::to_string(
+                quillmere::AudioRateTable[static_cast<std::size_t>(inputs.audioIndex)].AudioRate));
     }
     return arguments;
 }
