@@ -275,6 +275,9 @@ TargetRequest ReadTargetRequest(const CLI::App& app, const Arguments& args,
     if (app.count("--video-rate") > 0) {
         request.videoBitsPerSecond =
             Rational(Read<Int128>("--video-rate", args.videoRate, ParseBitRate));
+        if (request.videoBitsPerSecond->Numerator() == 0) {
+            throw UsageError("--video-rate: " + Quoted(args.videoRate) + " must be above 0");
+        }
     }
     return request;
 }
@@ -649,6 +652,10 @@ int RunCalc(const std::vector<std::string>& arguments, std::ostream& out, std::o
     } catch (const std::invalid_argument& error) {
         err << kProgram << ": " << error.what() << "\n";
         return kExitPresetFile;
+    } catch (const std::exception& error) {
+        // No input should get here; a message still beats an abort.
+        err << kProgram << ": cannot compute this: " << error.what() << "\n";
+        return kExitUsage;
     }
 }
 

@@ -166,6 +166,11 @@ const Row kRows[] = {
      "quillmere-calc: give two of --duration, --limit (or --target) and --video-rate: duration "
      "and limit give the video rate, duration and rate the size, limit and rate the longest "
      "duration\n"},
+    {"ZeroVideoRate",
+     {"--limit", "10MB", "--video-rate", "0k"},
+     2,
+     "",
+     "quillmere-calc: --video-rate: \"0k\" must be above 0\n"},
     {"MarginWithoutLimit",
      {"--duration", "100", "--video-rate", "1M", "--margin", "2"},
      2,
