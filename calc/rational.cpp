@@ -123,16 +123,16 @@ std::string ToDecimalString(Int128 value) {
         return "0";
     }
     const bool negative = value < 0;
-    std::string digits;
+    std::string digits; // least significant first, reversed below
     while (value != 0) {
         const Int128 digit = value % 10;
-        digits.insert(digits.begin(), static_cast<char>('0' + (negative ? -digit : digit)));
+        digits.push_back(static_cast<char>('0' + (negative ? -digit : digit)));
         value /= 10;
     }
     if (negative) {
-        digits.insert(digits.begin(), '-');
+        digits.push_back('-');
     }
-    return digits;
+    return {digits.rbegin(), digits.rend()};
 }
 
 std::string ToFixedString(const Rational& value, int decimals) {
@@ -142,14 +142,17 @@ std::string ToFixedString(const Rational& value, int decimals) {
     }
     const Int128 scaled = (value * Rational(scale)).Floor();
     const bool negative = scaled < 0;
-    std::string digits = ToDecimalString(negative ? -scaled : scaled);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<std::size_t>(decimals)) {
-            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    const std::string digits = ToDecimalString(negative ? -scaled : scaled);
+    const auto places = static_cast<std::size_t>(decimals);
+    // Leading zeros so that at least one digit stands before the point.
+    const std::string padded =
+        digits.size() <= places ? std::string(places + 1 - digits.size(), '0') + digits : digits;
+    std::string text = negative ? "-" : "";
+    text.append(padded, 0, padded.size() - places);
+    if (places > 0) {
+        text.append(".").append(padded, padded.size() - places, places);
     }
-    return negative ? "-" + digits : digits;
+    return text;
 }
 
 } // namespace quillmere::calc
