@@ -3,10 +3,9 @@ set(CPACK_PACKAGE_NAME quillmere)
 set(CPACK_PACKAGE_VENDOR "Quillmere Software")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Video bitrate calculator: which bitrate fits a movie into a size")
-# Summary, then the long description; CPack puts one blank before each line,
-# so the lines stay within 79 characters to keep Debian's 80.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Quillmere tells you at which average video bitrate to encode a movie so that
+# The long description; CPack puts the summary above it and one blank before
+# each line, so the lines stay within 79 characters to keep Debian's 80.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quillmere tells you at which average video bitrate to encode a movie so that
 the finished file fits a chosen size, from its length, the target size (typed
 or CD presets times a count), the format and the audio track.
 
