@@ -171,7 +171,7 @@ std::filesystem::path TargetPresetsPath(const std::filesystem::path& installed) 
     std::filesystem::path configHome;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    // The base directory specification ignores relative paths.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (xdg != nullptr && xdg[0] == '/') {
         configHome = xdg;
     } else if (home != nullptr && home[0] == '/') {
