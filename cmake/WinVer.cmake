@@ -26,10 +26,8 @@ include_guard(GLOBAL)
 find_program(QUILLMERE_WINDRES x86_64-w64-mingw32-windres)
 find_program(QUILLMERE_MINGW_LD x86_64-w64-mingw32-ld)
 find_program(QUILLMERE_OBJCOPY NAMES objcopy HINTS ${CMAKE_OBJCOPY})
-# The .rc files are UTF-8; resources default to Dutch (Netherlands). A cache
-# entry, so that every directory that calls these functions sees it.
-set(QUILLMERE_WINDRES_FLAGS --preprocessor=cpp -c 65001 -l 0x413 CACHE INTERNAL
-    "Flags for GNU windres")
+# The .rc files are UTF-8; resources default to Dutch (Netherlands).
+set(QUILLMERE_WINDRES_FLAGS --preprocessor=cpp -c 65001 -l 0x413)
 
 function(_quillmere_require_windres)
   if(NOT QUILLMERE_WINDRES)
