@@ -14,8 +14,7 @@ void SetUpApplication(const QString& msSansSerifClone) {
     // engine plugins, which costs start-up time for nothing.
     QIcon icon;
     for (const int size : {16, 32, 48}) {
-        icon.addPixmap(
-            LoadBuiltInPicture(QStringLiteral(":/icon/quillmere-%1.png").arg(size), "png"));
+        icon.addPixmap(LoadBuiltInPicture(QStringLiteral(":/icon/quillmere-%1.argb").arg(size)));
     }
     QApplication::setWindowIcon(icon);
     QApplication::setStyle(new TClassicMetricsStyle); // the application takes ownership

@@ -1,16 +1,18 @@
 #include "transparentpicture.h"
 
+#include "rawpicture.h"
+
 #include <QBitmap>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
+#include <QResource>
 
 QPixmap LoadTransparentPicture(const QString& base, qreal devicePixelRatio) {
     if (devicePixelRatio > 1.0) {
         QString chosen;
         int chosenScale = 0;
         for (const int scale : {2, 3}) {
-            const QString render = base + QStringLiteral("@%1x.png").arg(scale);
+            const QString render = base + QStringLiteral("@%1x.argb").arg(scale);
             if (QFile::exists(render)) {
                 chosen = render;
                 chosenScale = scale;
@@ -20,18 +22,22 @@ QPixmap LoadTransparentPicture(const QString& base, qreal devicePixelRatio) {
             }
         }
         if (chosenScale > 0) {
-            QPixmap picture = LoadBuiltInPicture(chosen, "png");
+            QPixmap picture = LoadBuiltInPicture(chosen);
             picture.setDevicePixelRatio(chosenScale);
             return WithBottomLeftTransparency(picture);
         }
     }
-    return WithBottomLeftTransparency(LoadBuiltInPicture(base + QStringLiteral(".bmp"), "bmp"));
+    return WithBottomLeftTransparency(LoadBuiltInPicture(base + QStringLiteral(".argb")));
 }
 
-QPixmap LoadBuiltInPicture(const QString& path, const char* format) {
-    QImageReader reader(path, format);
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+QPixmap LoadBuiltInPicture(const QString& path) {
+    const QResource resource(path);
+    if (!resource.isValid()) {
+        return {};
+    }
+    // Stored uncompressed, so this is the resource's own bytes, not a copy.
+    const QByteArray data = resource.uncompressedData();
+    return QPixmap::fromImage(DecodeRawPicture(data));
 }
 
 QPixmap WithBottomLeftTransparency(QPixmap picture) {
