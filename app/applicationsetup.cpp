@@ -5,6 +5,7 @@
 #include "transparentpicture.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 
 void SetUpApplication(const QString& msSansSerifClone) {
@@ -19,4 +20,9 @@ void SetUpApplication(const QString& msSansSerifClone) {
     QApplication::setWindowIcon(icon);
     QApplication::setStyle(new TClassicMetricsStyle); // the application takes ownership
     InstallFontSubstitutes(msSansSerifClone);
+    // The window's own font is the default too. A line edit lays out its
+    // text in the default font while it is being built, before it takes the
+    // window's; with another default that alone loads a font (and asks
+    // fontconfig for its fallbacks) that the window never shows.
+    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the application object needs before the window is built: names, the
-// program icon, the style and the font stand-ins. Shared by the program and
+// program icon, the style, the font stand-ins and the window's font as the
+// default font. Shared by the program and
 // its window tests, so both see the same layout.
 
 #include "fontsubstitutes.h"
