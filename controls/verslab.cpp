@@ -1,5 +1,7 @@
 #include "verslab.h"
 
+#include "versionvalues.h"
+
 #include <QFile>
 
 #include <array>
@@ -12,6 +14,9 @@
 
 namespace {
 
+using quillmere::platform::Expected;
+using quillmere::platform::ReadError;
+using quillmere::platform::Translation;
 using quillmere::platform::VersionValue;
 
 const QString kNoDesignInfo = QStringLiteral("< No design info >");
@@ -36,22 +41,6 @@ constexpr std::array<FlagName, 6> kFlagNames{{
     {0x10, ", InfoInferred"},
     {0x20, ", Special Build"},
 }};
-
-// dwFileFlags within the fixed file information.
-constexpr std::size_t kFileFlagsOffset = 28;
-
-std::uint32_t ReadU32(std::span<const std::byte> bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;) {
-        value = (value << 8) | std::to_integer<std::uint32_t>(bytes[offset + i]);
-    }
-    return value;
-}
-
-std::uint16_t ReadU16(std::span<const std::byte> bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[offset]) |
-                                      std::to_integer<unsigned>(bytes[offset + 1]) << 8);
-}
 
 std::filesystem::path FilePath(const QByteArray& name) {
 #ifdef _WIN32
@@ -161,18 +150,14 @@ QString TVersionLabel::RecordText() {
 }
 
 QString TVersionLabel::FixedFlagsText(std::span<const std::byte> record) const {
-    const std::optional<VersionValue> fixed = provider_.QueryValue(record, u"\\");
-    if (!fixed) {
-        return kErrorFixedInfo;
+    const Expected<std::uint32_t> flags = quillmere::platform::FileFlags(provider_, record);
+    if (!flags) {
+        // A fixed part too short to hold the flags has none to show.
+        return flags.Error() == ReadError::TooShort ? QString() : kErrorFixedInfo;
     }
     QString value;
-    // A fixed part too short to hold the flags has none to show.
-    if (fixed->length < kFileFlagsOffset + 4 || fixed->data.size() < kFileFlagsOffset + 4) {
-        return value;
-    }
-    const std::uint32_t flags = ReadU32(fixed->data, kFileFlagsOffset);
     for (const FlagName& name : kFlagNames) {
-        if ((flags & name.bit) != 0) {
+        if ((*flags & name.bit) != 0) {
             value += QLatin1String(name.text);
         }
     }
@@ -184,18 +169,15 @@ QString TVersionLabel::FixedFlagsText(std::span<const std::byte> record) const {
 
 QString TVersionLabel::StringInfoText(std::span<const std::byte> record) {
     if (langCharset_ == kResolveLangCharset) {
-        const std::optional<VersionValue> translations =
-            provider_.QueryValue(record, u"\\VarFileInfo\\Translation");
-        if (!translations || translations->length < 4 || translations->data.size() < 4) {
+        const Expected<Translation> translation =
+            quillmere::platform::FirstTranslation(provider_, record);
+        if (!translation) {
             return kErrorTranslationInfo;
         }
-        const std::uint16_t language = ReadU16(translations->data, 0);
-        const std::uint16_t codePage = ReadU16(translations->data, 2);
-        langCharset_ = QString::asprintf("%04X%04X", language, codePage); // no refresh
+        langCharset_ = QString::fromStdU16String(translation->TableName()); // no refresh
     }
-    const QString path =
-        QStringLiteral("\\StringFileInfo\\") + langCharset_ + u'\\' + versionResourceKey_;
-    const std::optional<VersionValue> entry = provider_.QueryValue(record, path.toStdU16String());
+    const std::optional<VersionValue> entry = quillmere::platform::StringEntry(
+        provider_, record, langCharset_.toStdU16String(), versionResourceKey_.toStdU16String());
     if (!entry) {
         return kErrorStringInfo;
     }

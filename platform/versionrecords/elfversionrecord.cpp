@@ -11,10 +11,11 @@
 namespace quillmere::platform {
 namespace {
 
-// As in the PE reader: fixed fields are read from buffers fetched at their
-// structure's full size; counts, offsets and lengths are checked.
+// As in the PE reader: the header and each section header are read whole
+// and their fields taken at offsets checked when compiling; counts, offsets
+// and lengths are checked before they are used.
 
-constexpr std::uint64_t kIdentSize = 16;
+constexpr std::size_t kIdentSize = 16;
 constexpr std::uint8_t kClass32 = 1;
 constexpr std::uint8_t kClass64 = 2;
 constexpr std::uint8_t kDataLittle = 1;
@@ -25,16 +26,33 @@ constexpr std::uint32_t kNoBits = 8;             // SHT_NOBITS: no bytes in the 
 constexpr std::uint64_t kMaxTableSize = 16 * 1024 * 1024;
 constexpr std::string_view kSectionName = ".winver";
 
-struct Layout {
-    std::uint64_t headerSize;
-    std::uint64_t sectionTableOffsetField; // e_shoff
-    std::uint64_t entrySizeField;          // e_shentsize, then e_shnum, e_shstrndx
-    std::uint64_t minEntrySize;
-    bool wide; // 64-bit addresses and sizes
+// Where the fields this reader takes lie, in the file header and in a
+// section header of each class; sh_name and sh_type open every section header.
+struct Elf32 {
+    using Word = std::uint32_t; // addresses, offsets and sizes
+    static constexpr std::size_t kHeaderSize = 52;
+    static constexpr std::size_t kSectionTableOffset = 0x20; // e_shoff
+    static constexpr std::size_t kEntrySize = 0x2E;          // e_shentsize
+    static constexpr std::size_t kSectionCount = 0x30;       // e_shnum
+    static constexpr std::size_t kNamesIndex = 0x32;         // e_shstrndx
+    static constexpr std::size_t kSectionHeaderSize = 40;
+    static constexpr std::size_t kOffset = 0x10; // sh_offset
+    static constexpr std::size_t kSize = 0x14;   // sh_size
+    static constexpr std::size_t kLink = 0x18;   // sh_link
 };
 
-constexpr Layout kElf32{52, 0x20, 0x2E, 40, false};
-constexpr Layout kElf64{64, 0x28, 0x3A, 64, true};
+struct Elf64 {
+    using Word = std::uint64_t;
+    static constexpr std::size_t kHeaderSize = 64;
+    static constexpr std::size_t kSectionTableOffset = 0x28;
+    static constexpr std::size_t kEntrySize = 0x3A;
+    static constexpr std::size_t kSectionCount = 0x3C;
+    static constexpr std::size_t kNamesIndex = 0x3E;
+    static constexpr std::size_t kSectionHeaderSize = 64;
+    static constexpr std::size_t kOffset = 0x18;
+    static constexpr std::size_t kSize = 0x20;
+    static constexpr std::size_t kLink = 0x28;
+};
 
 struct SectionHeader {
     std::uint32_t name = 0;
@@ -44,41 +62,41 @@ struct SectionHeader {
     std::uint32_t link = 0;
 };
 
-Expected<std::uint64_t> ReadWord(BinaryReader& reader, bool wide) {
-    if (wide) {
-        return reader.Read<std::uint64_t>();
+// The section header at the reader's position.
+template <class Class> Expected<SectionHeader> ParseSection(BinaryReader entry) {
+    const Expected<FixedBytes<Class::kSectionHeaderSize>> fields =
+        entry.ReadFixed<Class::kSectionHeaderSize>();
+    if (!fields) {
+        return fields.Error();
     }
-    const Expected<std::uint32_t> word = reader.Read<std::uint32_t>();
-    if (!word) {
-        return word.Error();
-    }
-    return std::uint64_t{*word};
-}
-
-// Precondition: entry holds at least the layout's minimum entry size.
-SectionHeader ParseSection(BinaryReader entry, const Layout& layout) {
+    using Word = typename Class::Word;
+    const Endian endian = entry.ByteOrder();
     SectionHeader section;
-    section.name = *entry.Read<std::uint32_t>();
-    section.type = *entry.Read<std::uint32_t>();
-    (void)ReadWord(entry, layout.wide); // sh_flags
-    (void)ReadWord(entry, layout.wide); // sh_addr
-    section.offset = *ReadWord(entry, layout.wide);
-    section.size = *ReadWord(entry, layout.wide);
-    section.link = *entry.Read<std::uint32_t>();
+    section.name = FieldAt<std::uint32_t, 0>(*fields, endian);
+    section.type = FieldAt<std::uint32_t, 4>(*fields, endian);
+    section.offset = FieldAt<Word, Class::kOffset>(*fields, endian);
+    section.size = FieldAt<Word, Class::kSize>(*fields, endian);
+    section.link = FieldAt<std::uint32_t, Class::kLink>(*fields, endian);
     return section;
 }
 
-class SectionTable {
+template <class Class> class SectionTable {
 public:
     SectionTable(std::vector<std::byte> bytes, std::uint64_t entrySize, std::uint64_t count,
-                 Endian endian, const Layout& layout)
-        : bytes_(std::move(bytes)), entrySize_(entrySize), count_(count), endian_(endian),
-          layout_(layout) {}
+                 Endian endian)
+        : bytes_(std::move(bytes)), entrySize_(entrySize), count_(count), endian_(endian) {}
 
     [[nodiscard]] std::uint64_t Count() const { return count_; }
-    // Precondition: index < Count().
-    [[nodiscard]] SectionHeader At(std::uint64_t index) const {
-        return ParseSection(*BinaryReader::At(bytes_, index * entrySize_, endian_), layout_);
+    [[nodiscard]] Expected<SectionHeader> At(std::uint64_t index) const {
+        const std::optional<std::uint64_t> offset = CheckedMul(index, entrySize_);
+        if (!offset) {
+            return ReadError::SizeOverflow;
+        }
+        const Expected<BinaryReader> entry = BinaryReader::At(bytes_, *offset, endian_);
+        if (!entry) {
+            return entry.Error();
+        }
+        return ParseSection<Class>(*entry);
     }
 
 private:
@@ -86,17 +104,7 @@ private:
     std::uint64_t entrySize_;
     std::uint64_t count_;
     Endian endian_;
-    Layout layout_;
 };
-
-Expected<SectionHeader> FirstSection(const ByteSource& source, std::uint64_t tableOffset,
-                                     std::uint64_t entrySize, Endian endian, const Layout& layout) {
-    const Expected<std::vector<std::byte>> entry = source.Read(tableOffset, entrySize);
-    if (!entry) {
-        return entry.Error();
-    }
-    return ParseSection(BinaryReader(*entry, endian), layout);
-}
 
 bool NameIs(std::span<const std::byte> names, std::uint32_t offset, std::string_view wanted) {
     if (offset > names.size() || names.size() - offset <= wanted.size()) {
@@ -110,43 +118,37 @@ bool NameIs(std::span<const std::byte> names, std::uint32_t offset, std::string_
     return names[offset + wanted.size()] == std::byte{0};
 }
 
-} // namespace
-
-Expected<std::vector<std::byte>> ElfVersionRecord(const ByteSource& source) {
-    const Expected<std::vector<std::byte>> ident = source.Read(0, kIdentSize);
-    if (!ident) {
-        return ident.Error();
-    }
-    const auto elfClass = std::to_integer<std::uint8_t>((*ident)[4]);
-    const auto elfData = std::to_integer<std::uint8_t>((*ident)[5]);
-    if ((elfClass != kClass32 && elfClass != kClass64) ||
-        (elfData != kDataLittle && elfData != kDataBig)) {
-        return ReadError::BadHeader;
-    }
-    const Layout& layout = elfClass == kClass64 ? kElf64 : kElf32;
-    const Endian endian = elfData == kDataLittle ? Endian::Little : Endian::Big;
-
-    const Expected<std::vector<std::byte>> headerBytes = source.Read(0, layout.headerSize);
+// The record of an image of the given class, whose identification has been read.
+template <class Class>
+Expected<std::vector<std::byte>> ClassVersionRecord(const ByteSource& source, Endian endian) {
+    const Expected<std::vector<std::byte>> headerBytes = source.Read(0, Class::kHeaderSize);
     if (!headerBytes) {
         return headerBytes.Error();
     }
-    BinaryReader header = *BinaryReader::At(*headerBytes, layout.sectionTableOffsetField, endian);
-    const std::uint64_t tableOffset = *ReadWord(header, layout.wide);
-    header = *BinaryReader::At(*headerBytes, layout.entrySizeField, endian);
-    const std::uint16_t entrySize = *header.Read<std::uint16_t>();
-    std::uint64_t count = *header.Read<std::uint16_t>();
-    std::uint64_t namesIndex = *header.Read<std::uint16_t>();
+    const Expected<FixedBytes<Class::kHeaderSize>> header =
+        BinaryReader(*headerBytes).ReadFixed<Class::kHeaderSize>();
+    if (!header) {
+        return header.Error();
+    }
+    const std::uint64_t tableOffset =
+        FieldAt<typename Class::Word, Class::kSectionTableOffset>(*header, endian);
+    const auto entrySize = FieldAt<std::uint16_t, Class::kEntrySize>(*header, endian);
+    std::uint64_t count = FieldAt<std::uint16_t, Class::kSectionCount>(*header, endian);
+    std::uint64_t namesIndex = FieldAt<std::uint16_t, Class::kNamesIndex>(*header, endian);
 
     if (tableOffset == 0) {
         return ReadError::NotFound; // no section table
     }
-    if (entrySize < layout.minEntrySize) {
+    if (entrySize < Class::kSectionHeaderSize) {
         return ReadError::BadHeader;
     }
     if (count == 0 || namesIndex == kExtendedIndex) {
         // More sections than the header's fields hold: the real values are in section 0.
-        const Expected<SectionHeader> first =
-            FirstSection(source, tableOffset, entrySize, endian, layout);
+        const Expected<std::vector<std::byte>> entry = source.Read(tableOffset, entrySize);
+        if (!entry) {
+            return entry.Error();
+        }
+        const Expected<SectionHeader> first = ParseSection<Class>(BinaryReader(*entry, endian));
         if (!first) {
             return first.Error();
         }
@@ -171,31 +173,60 @@ Expected<std::vector<std::byte>> ElfVersionRecord(const ByteSource& source) {
     if (!tableBytes) {
         return tableBytes.Error();
     }
-    const SectionTable sections(std::move(*tableBytes), entrySize, count, endian, layout);
+    const SectionTable<Class> sections(std::move(*tableBytes), entrySize, count, endian);
 
-    const SectionHeader namesSection = sections.At(namesIndex);
-    if (namesSection.type == kNoBits) {
+    const Expected<SectionHeader> namesSection = sections.At(namesIndex);
+    if (!namesSection) {
+        return namesSection.Error();
+    }
+    if (namesSection->type == kNoBits) {
         return ReadError::Malformed;
     }
-    if (namesSection.size > kMaxTableSize) {
+    if (namesSection->size > kMaxTableSize) {
         return ReadError::TooLarge;
     }
     const Expected<std::vector<std::byte>> names =
-        source.Read(namesSection.offset, namesSection.size);
+        source.Read(namesSection->offset, namesSection->size);
     if (!names) {
         return names.Error();
     }
     for (std::uint64_t i = 0; i < sections.Count(); ++i) {
-        const SectionHeader section = sections.At(i);
-        if (!NameIs(*names, section.name, kSectionName)) {
+        const Expected<SectionHeader> section = sections.At(i);
+        if (!section) {
+            return section.Error();
+        }
+        if (!NameIs(*names, section->name, kSectionName)) {
             continue;
         }
-        if (section.type == kNoBits) {
+        if (section->type == kNoBits) {
             return ReadError::Malformed;
         }
-        return ReadRecordAt(source, section.offset, section.size);
+        return ReadRecordAt(source, section->offset, section->size);
     }
     return ReadError::NotFound;
+}
+
+} // namespace
+
+Expected<std::vector<std::byte>> ElfVersionRecord(const ByteSource& source) {
+    const Expected<std::vector<std::byte>> identBytes = source.Read(0, kIdentSize);
+    if (!identBytes) {
+        return identBytes.Error();
+    }
+    const Expected<FixedBytes<kIdentSize>> ident =
+        BinaryReader(*identBytes).ReadFixed<kIdentSize>();
+    if (!ident) {
+        return ident.Error();
+    }
+    const auto elfClass = FieldAt<std::uint8_t, 4>(*ident);
+    const auto elfData = FieldAt<std::uint8_t, 5>(*ident);
+    if ((elfClass != kClass32 && elfClass != kClass64) ||
+        (elfData != kDataLittle && elfData != kDataBig)) {
+        return ReadError::BadHeader;
+    }
+    const Endian endian = elfData == kDataLittle ? Endian::Little : Endian::Big;
+    return elfClass == kClass64 ? ClassVersionRecord<Elf64>(source, endian)
+                                : ClassVersionRecord<Elf32>(source, endian);
 }
 
 } // namespace quillmere::platform

@@ -11,24 +11,25 @@
 namespace quillmere::platform {
 namespace {
 
-// Each structure is read from the file whole, at its full size, so reading
-// its fixed fields from that buffer cannot run short; only counts, offsets
-// and lengths taken from the file are checked again.
+// Each structure of fixed size is read from the file whole and its fields
+// are taken from that span at offsets checked when compiling; counts,
+// offsets and lengths taken from the file are checked before they are used.
 
-constexpr std::uint64_t kDosHeaderSize = 64;
-constexpr std::uint64_t kNewHeaderOffsetField = 0x3C; // e_lfanew
-constexpr std::uint64_t kPeSignatureSize = 4;
-constexpr std::uint64_t kFileHeaderSize = 20;
+constexpr std::size_t kDosHeaderSize = 64;
+constexpr std::size_t kNewHeaderOffsetField = 0x3C; // e_lfanew
+constexpr std::size_t kPeSignatureSize = 4;
+constexpr std::size_t kFileHeaderSize = 20;
+constexpr std::size_t kPeHeaderSize = kPeSignatureSize + kFileHeaderSize;
 constexpr std::uint16_t kPe32Magic = 0x10B;
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 constexpr std::uint64_t kPe32DirectoryCountOffset = 92;
 constexpr std::uint64_t kPe32PlusDirectoryCountOffset = 108;
 constexpr std::uint64_t kDataDirectorySize = 8;
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
-constexpr std::uint64_t kSectionHeaderSize = 40;
-constexpr std::uint64_t kResourceDirectoryHeaderSize = 16;
-constexpr std::uint64_t kResourceEntrySize = 8;
-constexpr std::uint64_t kResourceDataEntrySize = 16;
+constexpr std::size_t kSectionHeaderSize = 40;
+constexpr std::size_t kResourceDirectoryHeaderSize = 16;
+constexpr std::size_t kResourceEntrySize = 8;
+constexpr std::size_t kResourceDataEntrySize = 16;
 constexpr std::uint32_t kVersionResourceType = 16; // RT_VERSION
 constexpr std::uint32_t kVersionInfoName = 1;      // VS_VERSION_INFO
 constexpr std::uint32_t kHighBit = 0x8000'0000U;
@@ -92,11 +93,15 @@ Expected<Directory> ReadDirectory(const ByteSource& source, Region resources,
     if (!header) {
         return header.Error();
     }
-    BinaryReader reader(*header);
-    (void)reader.Skip(12); // Characteristics, TimeDateStamp, MajorVersion, MinorVersion
+    const Expected<FixedBytes<kResourceDirectoryHeaderSize>> fields =
+        BinaryReader(*header).ReadFixed<kResourceDirectoryHeaderSize>();
+    if (!fields) {
+        return fields.Error();
+    }
+    // After Characteristics, TimeDateStamp, MajorVersion and MinorVersion.
     Directory directory;
-    directory.namedCount = *reader.Read<std::uint16_t>();
-    const std::uint16_t idCount = *reader.Read<std::uint16_t>();
+    directory.namedCount = FieldAt<std::uint16_t, 12>(*fields);
+    const auto idCount = FieldAt<std::uint16_t, 14>(*fields);
 
     const std::uint64_t count = std::uint64_t{directory.namedCount} + idCount;
     const std::optional<std::uint64_t> tableSize = CheckedMul(count, kResourceEntrySize);
@@ -111,10 +116,13 @@ Expected<Directory> ReadDirectory(const ByteSource& source, Region resources,
     BinaryReader entries(*table);
     directory.entries.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
-        DirectoryEntry entry;
-        entry.name = *entries.Read<std::uint32_t>();
-        entry.target = *entries.Read<std::uint32_t>();
-        directory.entries.push_back(entry);
+        const Expected<FixedBytes<kResourceEntrySize>> entry =
+            entries.ReadFixed<kResourceEntrySize>();
+        if (!entry) {
+            return entry.Error();
+        }
+        directory.entries.push_back(
+            {FieldAt<std::uint32_t, 0>(*entry), FieldAt<std::uint32_t, 4>(*entry)});
     }
     return directory;
 }
@@ -144,26 +152,31 @@ Expected<Region> ResourceDirectory(const ByteSource& source, std::vector<Section
     if (!dos) {
         return dos.Error();
     }
-    BinaryReader dosReader(*dos);
-    (void)dosReader.Skip(kNewHeaderOffsetField);
-    const std::uint32_t peOffset = *dosReader.Read<std::uint32_t>();
+    const Expected<FixedBytes<kDosHeaderSize>> dosFields =
+        BinaryReader(*dos).ReadFixed<kDosHeaderSize>();
+    if (!dosFields) {
+        return dosFields.Error();
+    }
+    const auto peOffset = FieldAt<std::uint32_t, kNewHeaderOffsetField>(*dosFields);
 
-    const Expected<std::vector<std::byte>> peHeader =
-        source.Read(peOffset, kPeSignatureSize + kFileHeaderSize);
+    const Expected<std::vector<std::byte>> peHeader = source.Read(peOffset, kPeHeaderSize);
     if (!peHeader) {
         return peHeader.Error();
     }
-    BinaryReader header(*peHeader);
-    if (*header.Read<std::uint32_t>() != 0x0000'4550U) { // "PE\0\0"
+    const Expected<FixedBytes<kPeHeaderSize>> header =
+        BinaryReader(*peHeader).ReadFixed<kPeHeaderSize>();
+    if (!header) {
+        return header.Error();
+    }
+    if (FieldAt<std::uint32_t, 0>(*header) != 0x0000'4550U) { // "PE\0\0"
         return ReadError::BadHeader;
     }
-    (void)header.Skip(2); // Machine
-    const std::uint16_t sectionCount = *header.Read<std::uint16_t>();
-    (void)header.Skip(12); // TimeDateStamp, PointerToSymbolTable, NumberOfSymbols
-    const std::uint16_t optionalSize = *header.Read<std::uint16_t>();
+    // The file header follows the signature: Machine, NumberOfSections,
+    // TimeDateStamp, PointerToSymbolTable, NumberOfSymbols, SizeOfOptionalHeader.
+    const auto sectionCount = FieldAt<std::uint16_t, kPeSignatureSize + 2>(*header);
+    const auto optionalSize = FieldAt<std::uint16_t, kPeSignatureSize + 16>(*header);
 
-    const std::uint64_t optionalOffset =
-        std::uint64_t{peOffset} + kPeSignatureSize + kFileHeaderSize;
+    const std::uint64_t optionalOffset = std::uint64_t{peOffset} + kPeHeaderSize;
     const Expected<std::vector<std::byte>> optional = source.Read(optionalOffset, optionalSize);
     if (!optional) {
         return optional.Error();
@@ -213,12 +226,17 @@ Expected<Region> ResourceDirectory(const ByteSource& source, std::vector<Section
     BinaryReader sectionReader(*table);
     sections.resize(sectionCount);
     for (Section& section : sections) {
-        (void)sectionReader.Skip(8); // Name
-        section.virtualSize = *sectionReader.Read<std::uint32_t>();
-        section.virtualAddress = *sectionReader.Read<std::uint32_t>();
-        section.rawSize = *sectionReader.Read<std::uint32_t>();
-        section.rawOffset = *sectionReader.Read<std::uint32_t>();
-        (void)sectionReader.Skip(16); // relocations, line numbers, Characteristics
+        const Expected<FixedBytes<kSectionHeaderSize>> fields =
+            sectionReader.ReadFixed<kSectionHeaderSize>();
+        if (!fields) {
+            return fields.Error();
+        }
+        // After the 8 bytes of Name; relocations, line numbers and
+        // Characteristics follow.
+        section.virtualSize = FieldAt<std::uint32_t, 8>(*fields);
+        section.virtualAddress = FieldAt<std::uint32_t, 12>(*fields);
+        section.rawSize = FieldAt<std::uint32_t, 16>(*fields);
+        section.rawOffset = FieldAt<std::uint32_t, 20>(*fields);
     }
     return MapRva(sections, *resourceRva);
 }
@@ -262,9 +280,13 @@ Expected<std::vector<std::byte>> PeVersionRecord(const ByteSource& source,
     if (!dataEntry) {
         return dataEntry.Error();
     }
-    BinaryReader entry(*dataEntry);
-    const std::uint32_t dataRva = *entry.Read<std::uint32_t>();
-    const std::uint32_t dataSize = *entry.Read<std::uint32_t>();
+    const Expected<FixedBytes<kResourceDataEntrySize>> entry =
+        BinaryReader(*dataEntry).ReadFixed<kResourceDataEntrySize>();
+    if (!entry) {
+        return entry.Error();
+    }
+    const auto dataRva = FieldAt<std::uint32_t, 0>(*entry);
+    const auto dataSize = FieldAt<std::uint32_t, 4>(*entry);
 
     const Expected<Region> data = MapRva(sections, dataRva);
     if (!data) {

@@ -7,7 +7,7 @@
 namespace quillmere::platform {
 namespace {
 
-constexpr std::uint16_t kNodeHeaderSize = 6; // wLength, wValueLength, wType
+constexpr std::size_t kNodeHeaderSize = 6; // wLength, wValueLength, wType
 constexpr std::uint16_t kTextType = 1;
 constexpr std::size_t kAlignment = 4;
 
@@ -34,9 +34,13 @@ Expected<Node> ReadNode(BinaryReader& siblings) {
     }
     siblings.SkipPadding(kAlignment);
 
-    (void)body->Skip(2); // wLength, read above
-    const std::uint16_t valueLength = *body->Read<std::uint16_t>();
-    const std::uint16_t type = *body->Read<std::uint16_t>();
+    // The body holds the whole header, since its length is at least the header's.
+    const Expected<FixedBytes<kNodeHeaderSize>> header = body->ReadFixed<kNodeHeaderSize>();
+    if (!header) {
+        return header.Error();
+    }
+    const auto valueLength = FieldAt<std::uint16_t, 2>(*header);
+    const auto type = FieldAt<std::uint16_t, 4>(*header);
     Expected<std::u16string> key = body->ReadUtf16String();
     if (!key) {
         return key.Error();

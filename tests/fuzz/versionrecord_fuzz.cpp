@@ -5,11 +5,12 @@
 #include "resversionrecord.h"
 #include "versionquery.h"
 #include "versionrecord.h"
+#include "versionvalues.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -24,29 +25,24 @@ void CheckInside(std::span<const std::byte> record, const VersionValue& value) {
     }
 }
 
-// The lookups the version label makes, including the table named by the
-// record's own first translation.
+// The lookups the version label makes, through the typed values it reads,
+// including the table named by the record's own first translation.
 void QueryAsTheLabelDoes(std::span<const std::byte> record) {
+    const VersionInfoProvider& reader = SystemVersionInfo();
     if (const Expected<VersionValue> fixed = QueryVersionValue(record, u"\\")) {
         CheckInside(record, *fixed);
     }
-    std::u16string table = u"040904B0";
+    (void)FileFlags(reader, record);
     if (const Expected<VersionValue> translations =
             QueryVersionValue(record, u"\\VarFileInfo\\Translation")) {
         CheckInside(record, *translations);
-        if (translations->data.size() >= 4) {
-            char name[9];
-            const auto word = [&](std::size_t at) {
-                return std::to_integer<unsigned>(translations->data[at]) |
-                       std::to_integer<unsigned>(translations->data[at + 1]) << 8;
-            };
-            std::snprintf(name, sizeof name, "%04X%04X", word(0), word(2));
-            table.assign(name, name + 8);
-        }
+    }
+    std::u16string table = u"040904B0";
+    if (const Expected<Translation> first = FirstTranslation(reader, record)) {
+        table = first->TableName();
     }
     for (const std::u16string_view key : {u"FileVersion", u"Comments", u"Flags"}) {
-        const std::u16string path = u"\\StringFileInfo\\" + table + u"\\" + std::u16string(key);
-        if (const Expected<VersionValue> entry = QueryVersionValue(record, path)) {
+        if (const std::optional<VersionValue> entry = StringEntry(reader, record, table, key)) {
             CheckInside(record, *entry);
             if (TextUpToZero(entry->data, entry->length).size() > entry->length) {
                 std::abort();
