@@ -63,7 +63,9 @@ Expected<std::vector<std::byte>> ResVersionRecord(std::span<const std::byte> res
         }
         entries.SkipPadding(4);
 
-        (void)header->Skip(8);
+        if (const Status skipped = header->Skip(8); !skipped) { // DataSize, HeaderSize
+            return skipped.Error();
+        }
         const Expected<std::optional<std::uint16_t>> type = ReadOrdinal(*header);
         if (!type) {
             return type.Error();

@@ -34,7 +34,6 @@ Expected<Node> ReadNode(BinaryReader& siblings) {
     }
     siblings.SkipPadding(kAlignment);
 
-    // The body holds the whole header, since its length is at least the header's.
     const Expected<FixedBytes<kNodeHeaderSize>> header = body->ReadFixed<kNodeHeaderSize>();
     if (!header) {
         return header.Error();
