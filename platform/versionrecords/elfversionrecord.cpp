@@ -26,32 +26,32 @@ constexpr std::uint32_t kNoBits = 8;             // SHT_NOBITS: no bytes in the 
 constexpr std::uint64_t kMaxTableSize = 16 * 1024 * 1024;
 constexpr std::string_view kSectionName = ".winver";
 
-// Where the fields this reader takes lie, in the file header and in a
+// The offsets of the fields this reader takes, in the file header and in a
 // section header of each class; sh_name and sh_type open every section header.
 struct Elf32 {
     using Word = std::uint32_t; // addresses, offsets and sizes
     static constexpr std::size_t kHeaderSize = 52;
-    static constexpr std::size_t kSectionTableOffset = 0x20; // e_shoff
-    static constexpr std::size_t kEntrySize = 0x2E;          // e_shentsize
-    static constexpr std::size_t kSectionCount = 0x30;       // e_shnum
-    static constexpr std::size_t kNamesIndex = 0x32;         // e_shstrndx
-    static constexpr std::size_t kSectionHeaderSize = 40;
-    static constexpr std::size_t kOffset = 0x10; // sh_offset
-    static constexpr std::size_t kSize = 0x14;   // sh_size
-    static constexpr std::size_t kLink = 0x18;   // sh_link
+    static constexpr std::size_t kSectionTableOffsetField = 0x20; // e_shoff
+    static constexpr std::size_t kEntrySizeField = 0x2E;          // e_shentsize
+    static constexpr std::size_t kSectionCountField = 0x30;       // e_shnum
+    static constexpr std::size_t kNamesIndexField = 0x32;         // e_shstrndx
+    static constexpr std::size_t kSectionHeaderSize = 40;         // the least e_shentsize taken
+    static constexpr std::size_t kOffsetField = 0x10;             // sh_offset
+    static constexpr std::size_t kSizeField = 0x14;               // sh_size
+    static constexpr std::size_t kLinkField = 0x18;               // sh_link
 };
 
 struct Elf64 {
     using Word = std::uint64_t;
     static constexpr std::size_t kHeaderSize = 64;
-    static constexpr std::size_t kSectionTableOffset = 0x28;
-    static constexpr std::size_t kEntrySize = 0x3A;
-    static constexpr std::size_t kSectionCount = 0x3C;
-    static constexpr std::size_t kNamesIndex = 0x3E;
+    static constexpr std::size_t kSectionTableOffsetField = 0x28;
+    static constexpr std::size_t kEntrySizeField = 0x3A;
+    static constexpr std::size_t kSectionCountField = 0x3C;
+    static constexpr std::size_t kNamesIndexField = 0x3E;
     static constexpr std::size_t kSectionHeaderSize = 64;
-    static constexpr std::size_t kOffset = 0x18;
-    static constexpr std::size_t kSize = 0x20;
-    static constexpr std::size_t kLink = 0x28;
+    static constexpr std::size_t kOffsetField = 0x18;
+    static constexpr std::size_t kSizeField = 0x20;
+    static constexpr std::size_t kLinkField = 0x28;
 };
 
 struct SectionHeader {
@@ -74,9 +74,9 @@ template <class Class> Expected<SectionHeader> ParseSection(BinaryReader entry) 
     SectionHeader section;
     section.name = FieldAt<std::uint32_t, 0>(*fields, endian);
     section.type = FieldAt<std::uint32_t, 4>(*fields, endian);
-    section.offset = FieldAt<Word, Class::kOffset>(*fields, endian);
-    section.size = FieldAt<Word, Class::kSize>(*fields, endian);
-    section.link = FieldAt<std::uint32_t, Class::kLink>(*fields, endian);
+    section.offset = FieldAt<Word, Class::kOffsetField>(*fields, endian);
+    section.size = FieldAt<Word, Class::kSizeField>(*fields, endian);
+    section.link = FieldAt<std::uint32_t, Class::kLinkField>(*fields, endian);
     return section;
 }
 
@@ -131,10 +131,10 @@ Expected<std::vector<std::byte>> ClassVersionRecord(const ByteSource& source, En
         return header.Error();
     }
     const std::uint64_t tableOffset =
-        FieldAt<typename Class::Word, Class::kSectionTableOffset>(*header, endian);
-    const auto entrySize = FieldAt<std::uint16_t, Class::kEntrySize>(*header, endian);
-    std::uint64_t count = FieldAt<std::uint16_t, Class::kSectionCount>(*header, endian);
-    std::uint64_t namesIndex = FieldAt<std::uint16_t, Class::kNamesIndex>(*header, endian);
+        FieldAt<typename Class::Word, Class::kSectionTableOffsetField>(*header, endian);
+    const auto entrySize = FieldAt<std::uint16_t, Class::kEntrySizeField>(*header, endian);
+    std::uint64_t count = FieldAt<std::uint16_t, Class::kSectionCountField>(*header, endian);
+    std::uint64_t namesIndex = FieldAt<std::uint16_t, Class::kNamesIndexField>(*header, endian);
 
     if (tableOffset == 0) {
         return ReadError::NotFound; // no section table
