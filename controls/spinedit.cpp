@@ -3,19 +3,20 @@
 #include "integerreading.h"
 #include "spinbutton.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int kButtonWidth = 15;
 }
 
-TSpinEdit::TSpinEdit(QWidget* parent)
+TSpinEdit::TSpinEdit(QWidget* parent, Beeper beep)
     : QLineEdit(parent), up_(new TSpinButton(Qt::UpArrow, this)),
-      down_(new TSpinButton(Qt::DownArrow, this)) {
+      down_(new TSpinButton(Qt::DownArrow, this)), beep_(std::move(beep)) {
     setTextMargins(0, 0, kButtonWidth, 0);
     // Keep the caret where the user puts it; a button press brings focus here.
     connect(up_, &QAbstractButton::pressed, this, [this] { setFocus(Qt::MouseFocusReason); });
@@ -57,8 +58,18 @@ bool TSpinEdit::IsAccepted(QChar c) const {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
         return true; // Backspace, clipboard shortcuts and other control characters
     }
+    // The widget's locale is the user's regional settings unless one is set on it.
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
-           QLocale::system().decimalPoint() == QString(c);
+           locale().decimalPoint() == QString(c);
+}
+
+bool TSpinEdit::RefuseUnlessAccepted(QEvent* event, const QString& typed) {
+    if (std::all_of(typed.begin(), typed.end(), [this](QChar c) { return IsAccepted(c); })) {
+        return false;
+    }
+    beep_();
+    event->accept();
+    return true;
 }
 
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
@@ -72,26 +83,15 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const QString typed = event->text();
-    for (const QChar c : typed) {
-        if (!IsAccepted(c)) {
-            QApplication::beep();
-            event->accept();
-            return;
-        }
+    if (!RefuseUnlessAccepted(event, event->text())) {
+        QLineEdit::keyPressEvent(event);
     }
-    QLineEdit::keyPressEvent(event);
 }
 
 void TSpinEdit::inputMethodEvent(QInputMethodEvent* event) {
-    for (const QChar c : event->commitString()) {
-        if (!IsAccepted(c)) {
-            QApplication::beep();
-            event->accept();
-            return;
-        }
+    if (!RefuseUnlessAccepted(event, event->commitString())) {
+        QLineEdit::inputMethodEvent(event);
     }
-    QLineEdit::inputMethodEvent(event);
 }
 
 void TSpinEdit::resizeEvent(QResizeEvent* event) {

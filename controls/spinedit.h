@@ -4,9 +4,11 @@
 // its right end. The text is what is stored; the value is read from it on
 // every read (text that is no whole number reads as 0) and is never clamped.
 
+#include <QApplication>
 #include <QLineEdit>
 
 #include <cstdint>
+#include <functional>
 
 class QAbstractButton;
 class TSpinButton;
@@ -16,7 +18,10 @@ class TSpinEdit : public QLineEdit {
     Q_PROPERTY(int Value READ Value WRITE SetValue)
 
 public:
-    explicit TSpinEdit(QWidget* parent = nullptr);
+    // What a refused keystroke sounds: the system's default beep.
+    using Beeper = std::function<void()>;
+
+    explicit TSpinEdit(QWidget* parent = nullptr, Beeper beep = &QApplication::beep);
 
     [[nodiscard]] std::int32_t Value() const;
     // Writes the decimal text; raises OnChange only if the text differs.
@@ -40,10 +45,16 @@ protected:
 
 private:
     [[nodiscard]] bool IsAccepted(QChar c) const;
+    // Refuses `event` with a beep, leaving the text as it is, unless every
+    // character of `typed` is accepted; says whether it refused.
+    bool RefuseUnlessAccepted(QEvent* event, const QString& typed);
     void LayoutButtons();
     void TextMayHaveChanged(const QString& text);
 
     TSpinButton* up_;
     TSpinButton* down_;
+    Beeper beep_;
+    // QLineEdit signals textChanged also when an edit leaves the text as it
+    // was (a selection typed over with itself); OnChange needs a real change.
     QString lastText_;
 };

@@ -1,5 +1,6 @@
-// The numeric spin box with real widgets: reading, the typing filter,
-// stepping by keys and buttons (with auto-repeat), and its change signal.
+// The numeric spin box with real widgets: reading, the typing filter with
+// its beep (keys and input-method commits), stepping by keys and buttons
+// (with auto-repeat), and its change signal.
 
 #include "spinbutton.h"
 #include "spinedit.h"
@@ -7,7 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,7 +19,8 @@ class TSpinEditTest : public QObject {
 
 private slots:
     void init() {
-        box_ = std::make_unique<TSpinEdit>();
+        beeps_ = 0;
+        box_ = std::make_unique<TSpinEdit>(nullptr, [this] { ++beeps_; });
         box_->resize(121, 22);
         box_->show();
         QVERIFY(QTest::qWaitForWindowExposed(box_.get()));
@@ -41,30 +45,71 @@ private slots:
         QCOMPARE(box_->text(), text); // the text itself is kept as typed
     }
 
+    // Keys are typed one by one; an input method commits the whole text at
+    // once, and a commit with one refused character is refused whole. Each
+    // refusal beeps once. The decimal separator is the box's locale's.
     void typingFilter_data() {
+        QTest::addColumn<bool>("inputMethod");
+        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result");
-        QTest::newRow("digits and signs") << ""
+        QTest::addColumn<int>("beeps");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("digits and signs") << false << english << ""
                                           << "+-09"
-                                          << "+-09";
-        QTest::newRow("letter refused") << "12"
+                                          << "+-09" << 0;
+        QTest::newRow("letter refused") << false << english << "12"
                                         << "a"
-                                        << "12";
-        QTest::newRow("blank refused") << "12"
+                                        << "12" << 1;
+        QTest::newRow("blank refused") << false << english << "12"
                                        << " "
-                                       << "12";
-        QTest::newRow("refused letter between digits") << ""
+                                       << "12" << 1;
+        QTest::newRow("refused letter between digits") << false << english << ""
                                                        << "1x2"
-                                                       << "12";
+                                                       << "12" << 1;
+        QTest::newRow("English: decimal point") << false << english << "1"
+                                                << ".5"
+                                                << "1.5" << 0;
+        QTest::newRow("English: comma refused") << false << english << "1"
+                                                << ",5"
+                                                << "15" << 1;
+        QTest::newRow("German: decimal comma") << false << german << "1"
+                                               << ",5"
+                                               << "1,5" << 0;
+        QTest::newRow("German: point refused") << false << german << "1"
+                                               << ".5"
+                                               << "15" << 1;
+        QTest::newRow("input method: digits committed") << true << english << "1"
+                                                        << "-42"
+                                                        << "1-42" << 0;
+        QTest::newRow("input method: decimal point committed") << true << english << "1"
+                                                               << ".5"
+                                                               << "1.5" << 0;
+        QTest::newRow("input method: a letter refuses the whole commit") << true << english << "12"
+                                                                         << "3a"
+                                                                         << "12" << 1;
+        QTest::newRow("input method: full-width digit refused")
+            << true << english << "12" << QString::fromUtf8("\xEF\xBC\x93") << "12" << 1;
     }
     void typingFilter() {
+        QFETCH(bool, inputMethod);
+        QFETCH(QLocale, locale);
         QFETCH(QString, start);
         QFETCH(QString, typed);
+        box_->setLocale(locale);
         box_->setText(start);
         box_->end(false);
-        QTest::keyClicks(box_.get(), typed);
+        if (inputMethod) {
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QApplication::sendEvent(box_.get(), &commit);
+        } else {
+            QTest::keyClicks(box_.get(), typed);
+        }
         QTEST(box_->text(), "result");
+        QTEST(beeps_, "beeps");
     }
 
     void enterIsRefusedAndBackspaceWorks() {
@@ -75,6 +120,7 @@ private slots:
         QTest::keyClick(box_.get(), Qt::Key_Enter);
         QCOMPARE(box_->text(), QStringLiteral("12"));
         QCOMPARE(changes.count(), 0);
+        QCOMPARE(beeps_, 2);
         QTest::keyClick(box_.get(), Qt::Key_Backspace);
         QCOMPARE(box_->text(), QStringLiteral("1"));
         QCOMPARE(changes.count(), 1);
@@ -148,6 +194,14 @@ private slots:
         box_->end(false);
         QTest::keyClicks(box_.get(), QStringLiteral("1"));
         QCOMPARE(changes.count(), 2);
+        // An edit that puts back the text it replaces is no change, though
+        // the line edit reports one.
+        QSignalSpy lineEditChanges(box_.get(), &QLineEdit::textChanged);
+        box_->setSelection(1, 1);
+        QTest::keyClicks(box_.get(), QStringLiteral("1"));
+        QCOMPARE(box_->text(), QStringLiteral("61"));
+        QCOMPARE(lineEditChanges.count(), 1);
+        QCOMPARE(changes.count(), 2);
     }
 
     void leavingTheBoxKeepsItsText() {
@@ -161,6 +215,7 @@ private slots:
 
 private:
     std::unique_ptr<TSpinEdit> box_;
+    int beeps_ = 0;
 };
 
 QTEST_MAIN(TSpinEditTest)
