@@ -11,13 +11,17 @@
 
 namespace {
 
-// The caption as read aloud: accelerator markers dropped, "&&" as "&".
+// The caption as read aloud, as it is painted: accelerator markers dropped,
+// "&&" as "&", and a marker at the end, which marks nothing, dropped too.
 QString WithoutAccelMarkers(const QString& caption) {
     QString result;
     result.reserve(caption.size());
     for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size()) {
-            ++i;
+        if (caption[i] == u'&') {
+            ++i; // the marker goes; the character after it, even a second "&", stays
+            if (i == caption.size()) {
+                break;
+            }
         }
         result.append(caption[i]);
     }
