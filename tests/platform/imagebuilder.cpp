@@ -7,21 +7,29 @@
 
 namespace quillmere::testing {
 
-PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus) {
+PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus, PeTail tail) {
     PeImage pe;
+    const bool sectionAfter = tail == PeTail::SectionAfterResources;
+    const std::uint16_t sectionCount = sectionAfter ? 2 : 1;
     const std::size_t peOffset = 0x40;
     const std::size_t optionalSize = pe32Plus ? 240 : 224;
     const std::size_t optional = peOffset + 24;
     const std::size_t sectionTable = optional + optionalSize;
-    const std::size_t rsrc = (sectionTable + 40 + 15) / 16 * 16;
+    const std::size_t rsrc = (sectionTable + sectionCount * 40 + 15) / 16 * 16;
     const std::uint32_t rva = 0x1000;
     // Type directory, its entry, name directory, its entry, language
     // directory, its entry, data entry, record.
     const std::size_t dataOffset = 3 * (16 + 8) + 16;
     const auto rsrcSize = static_cast<std::uint32_t>(dataOffset + record.size());
 
+    // The section after it, in the file and in memory; 0x4000 stays clear of
+    // ".rsrc" even when a test widens its virtual size to 0x2000.
+    const std::size_t after = (rsrc + rsrcSize + 15) / 16 * 16;
+    const std::uint32_t afterRva = 0x4000;
+    const std::uint32_t afterSize = 0x200;
+
     std::vector<std::byte>& b = pe.bytes;
-    b.resize(rsrc + rsrcSize);
+    b.resize(sectionAfter ? after + afterSize : rsrc + rsrcSize);
     b[0] = std::byte{'M'};
     b[1] = std::byte{'Z'};
     PutU32(b, pe.newHeaderOffset, static_cast<std::uint32_t>(peOffset));
@@ -30,7 +38,7 @@ PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus) {
     PutU32(b, peOffset, 0x00004550);
     PutU16(b, peOffset + 4, pe32Plus ? 0x8664 : 0x014C);
     pe.sectionCount = peOffset + 6;
-    PutU16(b, pe.sectionCount, 1);
+    PutU16(b, pe.sectionCount, sectionCount);
     pe.optionalHeaderSize = peOffset + 20;
     PutU16(b, pe.optionalHeaderSize, static_cast<std::uint16_t>(optionalSize));
     PutU16(b, peOffset + 22, 0x0102); // executable, 32-bit machine
@@ -44,19 +52,25 @@ PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus) {
     PutU32(b, pe.resourceRva, rva);
     PutU32(b, pe.resourceRva + 4, rsrcSize);
 
-    const std::string_view name = ".rsrc";
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        b[sectionTable + i] = static_cast<std::byte>(name[i]);
-    }
+    // A section header: name, virtual size and address, raw size and offset, flags.
+    const auto section = [&](std::size_t header, std::string_view name, std::uint32_t size,
+                             std::uint32_t address, std::size_t offset) {
+        std::transform(name.begin(), name.end(), b.begin() + static_cast<std::ptrdiff_t>(header),
+                       [](char c) { return static_cast<std::byte>(c); });
+        PutU32(b, header + 8, size);
+        PutU32(b, header + 12, address);
+        PutU32(b, header + 16, size);
+        PutU32(b, header + 20, static_cast<std::uint32_t>(offset));
+        PutU32(b, header + 36, 0x40000040); // initialised data, readable
+    };
+    section(sectionTable, ".rsrc", rsrcSize, rva, rsrc);
     pe.sectionVirtualSize = sectionTable + 8;
     pe.sectionVirtualAddress = sectionTable + 12;
     pe.sectionRawSize = sectionTable + 16;
     pe.sectionRawOffset = sectionTable + 20;
-    PutU32(b, pe.sectionVirtualSize, rsrcSize);
-    PutU32(b, pe.sectionVirtualAddress, rva);
-    PutU32(b, pe.sectionRawSize, rsrcSize);
-    PutU32(b, pe.sectionRawOffset, static_cast<std::uint32_t>(rsrc));
-    PutU32(b, sectionTable + 36, 0x40000040); // initialised data, readable
+    if (sectionAfter) {
+        section(sectionTable + 40, ".reloc", afterSize, afterRva, after);
+    }
 
     // Each directory: 16 bytes of header with one ID entry, then the entry.
     const auto directory = [&](std::size_t at, std::uint32_t id, std::uint32_t target) {

@@ -38,8 +38,16 @@ struct PeImage {
     std::uint32_t resourceSectionSize = 0;
 };
 
-// One section ".rsrc" holding the directory tree and the record, which ends the file.
-[[nodiscard]] PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus);
+enum class PeTail {
+    RecordEndsTheFile,
+    // A section of zeros follows ".rsrc" in the file, as ".reloc" often does,
+    // so a read past the end of ".rsrc" finds bytes instead of the file's end.
+    SectionAfterResources,
+};
+
+// A section ".rsrc" holding the directory tree and the record.
+[[nodiscard]] PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus,
+                              PeTail tail = PeTail::RecordEndsTheFile);
 
 struct ElfImage {
     std::vector<std::byte> bytes;

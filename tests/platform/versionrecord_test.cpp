@@ -35,6 +35,7 @@ using testing::BuildPe;
 using testing::ElfImage;
 using testing::FixturePath;
 using testing::PeImage;
+using testing::PeTail;
 using testing::PutU16;
 using testing::PutU32;
 using testing::ReadFixture;
@@ -323,6 +324,9 @@ struct PeDamage {
     const char* name;
     std::function<void(PeImage&)> damage;
     std::optional<ReadError> error; // none: the record is still found
+    // With a section after ".rsrc", a read that leaves ".rsrc" is stopped by
+    // the section's bounds, not by the end of the file.
+    PeTail tail = PeTail::RecordEndsTheFile;
 };
 
 class PeDamageTest : public ::testing::TestWithParam<std::tuple<PeDamage, bool>> {};
@@ -330,7 +334,7 @@ class PeDamageTest : public ::testing::TestWithParam<std::tuple<PeDamage, bool>>
 TEST_P(PeDamageTest, ReadsOnlyWhatTheHeadersAllow) {
     const auto& [row, pe32Plus] = GetParam();
     const std::vector<std::byte> record = SmallRecordBytes();
-    PeImage pe = BuildPe(record, pe32Plus);
+    PeImage pe = BuildPe(record, pe32Plus, row.tail);
     row.damage(pe);
     ExpectRecordOrError(ReadVersionRecord(MemorySource(pe.bytes)), record, row.error);
 }
@@ -339,6 +343,7 @@ constexpr std::uint32_t kSubdirectory = 0x8000'0000U;
 
 const PeDamage kPeDamage[] = {
     {"Intact", [](PeImage&) {}, std::nullopt},
+    {"IntactWithASectionAfter", [](PeImage&) {}, std::nullopt, PeTail::SectionAfterResources},
     {"NewHeaderOffsetPastTheEnd",
      [](PeImage& pe) {
          PutU32(pe.bytes, pe.newHeaderOffset, static_cast<std::uint32_t>(pe.bytes.size() + 1));
@@ -377,6 +382,10 @@ const PeDamage kPeDamage[] = {
     {"SectionLongerThanTheFile",
      [](PeImage& pe) { PutU32(pe.bytes, pe.sectionRawSize, pe.resourceSectionSize + 1); },
      std::nullopt},
+    // A section's extent is the larger of its two sizes: the record lies past
+    // the virtual size, inside the raw one.
+    {"RawSizeAboveVirtualSize", [](PeImage& pe) { PutU32(pe.bytes, pe.sectionVirtualSize, 16); },
+     std::nullopt},
     {"NoVersionResource", [](PeImage& pe) { PutU32(pe.bytes, pe.typeEntryName, 3); },
      ReadError::NotFound},
     {"VersionTypeIsADataEntry", [](PeImage& pe) { PutU32(pe.bytes, pe.typeEntryTarget, 72); },
@@ -409,13 +418,13 @@ const PeDamage kPeDamage[] = {
      ReadError::Malformed},
     {"DataLongerThanItsSection",
      [](PeImage& pe) { PutU32(pe.bytes, pe.dataEntrySize, pe.resourceSectionSize); },
-     ReadError::TooShort},
+     ReadError::TooShort, PeTail::SectionAfterResources},
     {"DataInTheZeroFilledTail",
      [](PeImage& pe) {
          PutU32(pe.bytes, pe.sectionVirtualSize, 0x2000);
          PutU32(pe.bytes, pe.dataEntryRva, pe.sectionRva + pe.resourceSectionSize + 16);
      },
-     ReadError::OffsetPastEnd},
+     ReadError::OffsetPastEnd, PeTail::SectionAfterResources},
     {"EmptyData", [](PeImage& pe) { PutU32(pe.bytes, pe.dataEntrySize, 0); }, ReadError::NotFound},
 };
 
