@@ -12,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
 #include <optional>
 
 namespace {
@@ -29,7 +28,7 @@ protected:
 };
 
 // A label on a shown backdrop, black on white in a font without
-// antialiasing, so that renders compare pixel for pixel.
+// antialiasing, so that its ink can be counted exactly.
 struct LabelOnBackdrop {
     LabelOnBackdrop() : label(new TCustomLabel(&window)) {
         window.resize(400, 100);
@@ -100,7 +99,7 @@ void TCustomLabelTest::autoSizeKeepsItsEdge_data() {
         << TCustomLabel::taLeftJustify << true << Kept::LeftEdge;
     QTest::newRow("right, AutoSize: the right edge stays")
         << TCustomLabel::taRightJustify << true << Kept::RightEdge;
-    // As the platform's label base does: only right alignment moves the left edge.
+    // Only right alignment moves the left edge: a centred label grows to the right.
     QTest::newRow("centred, AutoSize: the left edge stays")
         << TCustomLabel::taCenter << true << Kept::LeftEdge;
     QTest::newRow("left, fixed box") << TCustomLabel::taLeftJustify << false << Kept::WholeBox;
@@ -219,10 +218,10 @@ void TCustomLabelTest::accelCharacters() {
     QVERIFY(accessible);
     QTEST(accessible->text(QAccessible::Name), "accessible");
 
-    // The shown text, drawn plainly, has as much ink above the baseline
-    // (where an accelerator's underline cannot be) over the same columns; an
-    // underlined letter is laid out on its own, which may shift what follows
-    // it by a pixel.
+    // Above the baseline, where an accelerator's underline cannot be, the
+    // label has as much ink over the same columns as the shown text drawn
+    // plainly. An underlined letter is laid out on its own, which may shift
+    // what follows it by a pixel.
     const QImage rendered = on.Render();
     QImage expected(rendered.size(), rendered.format());
     expected.fill(Qt::white);
