@@ -2,6 +2,7 @@
 
 #include "classicmetricsstyle.h"
 #include "fontsubstitutes.h"
+#include "productfacts.h"
 #include "transparentpicture.h"
 
 #include <QApplication>
@@ -9,8 +10,8 @@
 #include <QIcon>
 
 void SetUpApplication(const QString& msSansSerifClone) {
-    QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QApplication::setDesktopFileName(QStringLiteral("example.quillmere.Quillmere"));
+    QApplication::setApplicationName(QString::fromLatin1(quillmere::product::kName));
+    QApplication::setDesktopFileName(QString::fromLatin1(quillmere::product::kAppId));
     // From pixmaps, not file names: a file name makes QIcon look for icon
     // engine plugins, which costs start-up time for nothing.
     QIcon icon;

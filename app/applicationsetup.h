@@ -7,8 +7,5 @@
 
 #include "fontsubstitutes.h"
 
-// The text of the program's task-bar button: the maker's site and a short name.
-inline constexpr const char* kApplicationTitle = "quillmere.example - Quillmere";
-
 // msSansSerifClone: see InstallFontSubstitutes; tests build worlds without it.
 void SetUpApplication(const QString& msSansSerifClone = DefaultMsSansSerifClone());

@@ -2,6 +2,7 @@
 
 #include "applicationsetup.h"
 #include "mainunit.h"
+#include "productfacts.h"
 
 #include <QApplication>
 
@@ -10,7 +11,7 @@ int main(int argc, char* argv[]) {
     SetUpApplication();
     TForm1 form;
     // X11 task bars show a window's icon text; it carries the application title.
-    form.setWindowIconText(QString::fromLatin1(kApplicationTitle));
+    form.setWindowIconText(QString::fromLatin1(quillmere::product::kApplicationTitle));
     form.show();
     form.activateWindow();
     return QApplication::exec();

@@ -2,6 +2,7 @@
 
 #include "bitratemodel.h"
 #include "containermodel.h"
+#include "productfacts.h"
 #include "quantityparsing.h"
 #include "targetbudget.h"
 #include "targetpresets.h"
@@ -590,7 +591,7 @@ int RunCalc(const std::vector<std::string>& arguments, std::ostream& out, std::o
             const CalcSettings& settings) {
     CLI::App app{"Which average video bitrate makes a movie fit a size.", kProgram};
     app.footer(kFooter);
-    app.set_version_flag("--version", std::string(kProgram) + " " + QUILLMERE_CALC_VERSION);
+    app.set_version_flag("--version", std::string(kProgram) + " " + quillmere::product::kPackageVersion);
     Arguments args;
     DefineWords(app, args);
     try {

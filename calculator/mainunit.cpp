@@ -1,6 +1,7 @@
 #include "mainunit.h"
 
 #include "formloading.h"
+#include "productfacts.h"
 #include "transparentpicture.h"
 
 #include <QEvent>
@@ -37,8 +38,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(593, 250);
-    move(216, 226);
+    // uic keeps the form's size but not its place.
+    setFixedSize(size());
+    move(kDesignedPosition);
+    setWindowTitle(QString::fromLatin1(quillmere::product::kCaption));
     resultFont_ = VideoBitrate->font();
     ShowPictures();
     FitControlsToTexts();

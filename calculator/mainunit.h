@@ -7,6 +7,7 @@
 #include "ui_mainunit.h"
 
 #include <QFont>
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -18,6 +19,10 @@ class TForm1 : public QWidget, private Ui::Form1 {
     Q_OBJECT
 
 public:
+    // Where the window opens on the screen, left and top: the designed place.
+    // Qt Designer keeps a form's size but saves its place as 0, 0.
+    static constexpr QPoint kDesignedPosition{216, 226};
+
     explicit TForm1(QWidget* parent = nullptr);
 
     // Kept by the window between events; see the handlers below.

@@ -1,7 +1,7 @@
 # A Debian package of the installed program: cpack -G DEB in a build tree.
 set(CPACK_PACKAGE_NAME quillmere)
-set(CPACK_PACKAGE_VENDOR "Quillmere Software")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "${QUILLMERE_MAKER}")
+set(CPACK_PACKAGE_VERSION ${QUILLMERE_PACKAGE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Video bitrate calculator: which bitrate fits a movie into a size")
 # The long description; CPack puts the summary above it and one blank before
 # each line, so the lines stay within 79 characters to keep Debian's 80.

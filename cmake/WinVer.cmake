@@ -20,6 +20,9 @@
 #     <name>.exe linked by MinGW ld, and ELF objects <name>.elf64,
 #     <name>.elf32 and <name>.elf32be holding the record in ".winver". Sets
 #     <outputs-var> to the files, for one custom target to depend on.
+#
+# The .rc files may include the headers named in QUILLMERE_RC_HEADERS
+# (productfacts.h, see ProductFacts.cmake); their folders are searched too.
 
 include_guard(GLOBAL)
 
@@ -36,13 +39,32 @@ function(_quillmere_require_windres)
   endif()
 endfunction()
 
+# The folders an .rc file includes from: its own, then those of QUILLMERE_RC_HEADERS.
+function(_quillmere_rc_include_dirs rc_file out_var)
+  get_filename_component(rc_dir ${rc_file} DIRECTORY)
+  set(dirs ${rc_dir})
+  foreach(header IN LISTS QUILLMERE_RC_HEADERS)
+    get_filename_component(header_dir ${header} DIRECTORY)
+    list(APPEND dirs ${header_dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(${out_var} ${dirs} PARENT_SCOPE)
+endfunction()
+
+# windres's -I options for an .rc file.
+function(_quillmere_windres_includes rc_file out_var)
+  _quillmere_rc_include_dirs(${rc_file} dirs)
+  list(TRANSFORM dirs PREPEND "-I;")
+  set(${out_var} ${dirs} PARENT_SCOPE)
+endfunction()
+
 function(_quillmere_compile_res rc_file res_file)
   _quillmere_require_windres()
-  get_filename_component(rc_dir ${rc_file} DIRECTORY)
+  _quillmere_windres_includes(${rc_file} includes)
   add_custom_command(OUTPUT ${res_file}
-    COMMAND ${QUILLMERE_WINDRES} ${QUILLMERE_WINDRES_FLAGS} -I ${rc_dir} -O res
+    COMMAND ${QUILLMERE_WINDRES} ${QUILLMERE_WINDRES_FLAGS} ${includes} -O res
             -i ${rc_file} -o ${res_file}
-    DEPENDS ${rc_file}
+    DEPENDS ${rc_file} ${QUILLMERE_RC_HEADERS}
     COMMENT "Compiling version resource ${rc_file}"
     VERBATIM)
 endfunction()
@@ -63,8 +85,9 @@ function(quillmere_embed_version_record target rc_file)
   get_filename_component(rc_file ${rc_file} ABSOLUTE)
   if(WIN32)
     # The .rc names its icon relative to its own folder.
-    get_filename_component(rc_dir ${rc_file} DIRECTORY)
-    set_property(SOURCE ${rc_file} APPEND PROPERTY INCLUDE_DIRECTORIES ${rc_dir})
+    _quillmere_rc_include_dirs(${rc_file} dirs)
+    set_property(SOURCE ${rc_file} APPEND PROPERTY INCLUDE_DIRECTORIES ${dirs})
+    set_property(SOURCE ${rc_file} APPEND PROPERTY OBJECT_DEPENDS ${QUILLMERE_RC_HEADERS})
     target_sources(${target} PRIVATE ${rc_file})
     return()
   endif()
@@ -105,15 +128,15 @@ function(quillmere_version_fixtures outputs_var)
   set(outputs)
   foreach(rc_file IN LISTS ARG_RC_FILES)
     get_filename_component(rc_file ${rc_file} ABSOLUTE)
-    get_filename_component(rc_dir ${rc_file} DIRECTORY)
     get_filename_component(name ${rc_file} NAME_WE)
+    _quillmere_windres_includes(${rc_file} includes)
     set(base ${ARG_OUTPUT_DIR}/${name})
     quillmere_compile_version_record(${rc_file} ${base}.rec)
     add_custom_command(OUTPUT ${base}.exe
-      COMMAND ${QUILLMERE_WINDRES} ${QUILLMERE_WINDRES_FLAGS} -I ${rc_dir} -O coff
+      COMMAND ${QUILLMERE_WINDRES} ${QUILLMERE_WINDRES_FLAGS} ${includes} -O coff
               -i ${rc_file} -o ${base}.o
       COMMAND ${QUILLMERE_MINGW_LD} --entry=0 -o ${base}.exe ${base}.o
-      DEPENDS ${rc_file}
+      DEPENDS ${rc_file} ${QUILLMERE_RC_HEADERS}
       VERBATIM)
     set(elf_outputs)
     foreach(format elf64:elf64-x86-64 elf32:elf32-i386 elf32be:elf32-big)
