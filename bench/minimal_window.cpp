@@ -10,7 +10,7 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QWidget window;
-    window.resize(593, 250);
+    window.resize(QUILLMERE_FORM_WIDTH, QUILLMERE_FORM_HEIGHT); // the form's size, from the build
     QLabel label(QStringLiteral("1007 kbps"), &window);
     window.show();
     return QApplication::exec();

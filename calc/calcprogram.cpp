@@ -591,7 +591,8 @@ int RunCalc(const std::vector<std::string>& arguments, std::ostream& out, std::o
             const CalcSettings& settings) {
     CLI::App app{"Which average video bitrate makes a movie fit a size.", kProgram};
     app.footer(kFooter);
-    app.set_version_flag("--version", std::string(kProgram) + " " + quillmere::product::kPackageVersion);
+    app.set_version_flag("--version",
+                         std::string(kProgram) + " " + quillmere::product::kPackageVersion);
     Arguments args;
     DefineWords(app, args);
     try {

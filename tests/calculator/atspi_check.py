@@ -3,7 +3,11 @@
 and checks what it says: the first result, read as the result, and named
 step buttons. Exits 0 when all holds, 1 with the reasons otherwise.
 
-Usage: atspi_check.py [seconds to wait for the window and its first result]
+With --result-box it checks nothing else: once the result label reads the
+first result, it prints the label's box on the screen as WxH+X+Y (the form
+that ImageMagick's -crop takes) and exits 0.
+
+Usage: atspi_check.py [--result-box] [seconds to wait for the window and its first result]
 """
 import sys
 import time
@@ -27,7 +31,7 @@ def find_window():
             continue
         for j in range(app.childCount):
             window = app.getChildAtIndex(j)
-            if window is not None and window.name.startswith("Quillmere v1.0"):
+            if window is not None and window.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW):
                 return window
     return None
 
@@ -40,7 +44,10 @@ def result_label(window):
 
 
 def main():
-    deadline = time.monotonic() + (float(sys.argv[1]) if len(sys.argv) > 1 else 20)
+    args = sys.argv[1:]
+    result_box = "--result-box" in args
+    args = [arg for arg in args if arg != "--result-box"]
+    deadline = time.monotonic() + (float(args[0]) if args else 20)
     window = result = None
     while time.monotonic() < deadline:
         try:
@@ -51,6 +58,11 @@ def main():
         except Exception:  # the tree is still being built
             pass
         time.sleep(0.2)
+
+    if result_box and result is not None and result.name == "1007 kbps":
+        box = result.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print("%dx%d+%d+%d" % (box.width, box.height, box.x, box.y))
+        return 0
 
     problems = []
     if window is None:

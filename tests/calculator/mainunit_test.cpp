@@ -395,6 +395,7 @@ private slots:
 
     void windowIsFixedWithoutMaximise() {
         QCOMPARE(form_->size(), QSize(593, 250));
+        QCOMPARE(form_->pos(), QPoint(216, 226)); // the designed place, not centred
         QCOMPARE(form_->minimumSize(), form_->maximumSize());
         QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);

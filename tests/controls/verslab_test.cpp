@@ -3,6 +3,7 @@
 #include "designtime.h"
 
 #include "fixturefiles.h"
+#include "productfacts.h"
 #include "recordbuilder.h"
 #include "ui_verslab_form.h"
 #include "versionquery.h"
@@ -23,6 +24,11 @@ using Record = std::vector<std::byte>;
 using Writes = QList<QPair<QByteArray, QVariant>>;
 
 const std::filesystem::path kModule = "/usr/bin/quillmere";
+// The texts of the program's record, quillmere.rec, from the build. Most rows
+// need some record, not these values; those that pin the shown version keep
+// their literals.
+const QString kFileVersion = QStringLiteral(QUILLMERE_FILE_VERSION);
+const QString kProductVersion = QStringLiteral(QUILLMERE_PRODUCT_VERSION);
 
 // Files with their records, read the way the system backend reads them, and
 // lookups made with the real record walk. It counts what the label asks: a
@@ -122,7 +128,7 @@ void TVersionLabelTest::constructionComposesTheFileVersion() {
     info.files[kModule] = Fixture("quillmere.rec");
     TVersionLabel label(nullptr, info);
 
-    QCOMPARE(label.Caption(), QStringLiteral("File Version: 0.9.7.24"));
+    QCOMPARE(label.Caption(), "File Version: " + kFileVersion);
     QCOMPARE(label.InfoString(), label.Caption());
     // Resolved from the translation list already at step 6.
     QCOMPARE(label.LangCharset(), QStringLiteral("041304E4"));
@@ -149,7 +155,7 @@ void TVersionLabelTest::propertyWrites_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("caption");
 
-    const QString version = QStringLiteral("File Version: 0.9.7.24");
+    const QString version = "File Version: " + kFileVersion;
     QTest::newRow("VersionResource: a new member sets key and prefix, two refreshes")
         << Writes{} << Writes{{"VersionResource", Member(TVersionLabel::vrComments)}} << 2
         << "Comments"
@@ -174,28 +180,27 @@ void TVersionLabelTest::propertyWrites_data() {
         << Writes{{"InfoPrefix", "Comments"}} << Writes{{"VersionResourceKey", "Comments"}} << 0
         << "Comments"
         << "Comments"
-        << "Comments 0.9.7.24";
+        << "Comments " + kFileVersion;
     QTest::newRow("VersionResourceKey: the same key does nothing")
         << Writes{} << Writes{{"VersionResourceKey", "FileVersion"}} << 0 << "FileVersion"
         << "File Version:" << version;
     QTest::newRow("VersionResourceKey: compared with case")
         << Writes{} << Writes{{"VersionResourceKey", "fileversion"}} << 1 << "fileversion"
         << "fileversion"
-        << "fileversion 0.9.7.24";
+        << "fileversion " + kFileVersion;
     QTest::newRow("InfoPrefix: the same prefix does nothing")
         << Writes{} << Writes{{"InfoPrefix", "File Version:"}} << 0 << "FileVersion"
         << "File Version:" << version;
     QTest::newRow("InfoPrefix: a new prefix refreshes once")
         << Writes{} << Writes{{"InfoPrefix", "Version"}} << 1 << "FileVersion"
         << "Version"
-        << "Version 0.9.7.24";
+        << "Version " + kFileVersion;
     QTest::newRow("ShowInfoPrefix: unchanged does nothing")
         << Writes{} << Writes{{"ShowInfoPrefix", true}} << 0 << "FileVersion"
         << "File Version:" << version;
     QTest::newRow("ShowInfoPrefix: off shows the value alone")
         << Writes{} << Writes{{"ShowInfoPrefix", false}} << 1 << "FileVersion"
-        << "File Version:"
-        << "0.9.7.24";
+        << "File Version:" << kFileVersion;
     QTest::newRow("LangCharset: the resolved table again does nothing")
         << Writes{} << Writes{{"LangCharset", "041304E4"}} << 0 << "FileVersion"
         << "File Version:" << version;
@@ -258,8 +263,7 @@ void TVersionLabelTest::captions_data() {
     QTest::newRow("empty prefix shown: one leading space")
         << program
         << Writes{{"VersionResource", Member(TVersionLabel::vrProductVersion)}, {"InfoPrefix", ""}}
-        << " 1.0.0.0"
-        << "041304E4";
+        << " " + kProductVersion << "041304E4";
     QTest::newRow("prefix hidden: the message alone")
         << program << Writes{{"ShowInfoPrefix", false}, {"VersionResourceKey", "Missing"}}
         << "< Error retrieving string version info >"
@@ -437,7 +441,7 @@ void TVersionLabelTest::nothingIsCachedBetweenRefreshes() {
     // The file changes: the next refresh reads it again, with the stored table name.
     info.files[kModule] = Fixture("quillmere.rec");
     label.SetLangCharset(QStringLiteral("041304E4"));
-    QCOMPARE(label.Caption(), QStringLiteral("File Version: 0.9.7.24"));
+    QCOMPARE(label.Caption(), "File Version: " + kFileVersion);
 }
 
 // Built as a form designer builds it, the label is in design mode before its

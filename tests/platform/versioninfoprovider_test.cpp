@@ -1,6 +1,7 @@
 #include "versioninfoprovider.h"
 
 #include "fixturefiles.h"
+#include "productfacts.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(SystemVersionInfoTest, ReadsTheRecordEmbeddedInThisExecutable) {
     const std::optional<VersionValue> version =
         info.QueryValue(record, u"\\StringFileInfo\\041304E4\\FileVersion");
     ASSERT_TRUE(version);
-    EXPECT_EQ(TextUpToZero(version->data, version->length), u"0.9.7.24");
+    EXPECT_EQ(TextUpToZero(version->data, version->length), u"" QUILLMERE_FILE_VERSION);
     const std::optional<VersionValue> translation =
         info.QueryValue(record, u"\\VarFileInfo\\Translation");
     ASSERT_TRUE(translation);

@@ -1,6 +1,7 @@
 #include "versionquery.h"
 
 #include "fixturefiles.h"
+#include "productfacts.h"
 #include "recordbuilder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillmere::platform {
 namespace {
@@ -61,14 +63,22 @@ TEST_P(FixtureQueryTest, FindsWhatWindresWrote) {
     ExpectOutcome(QueryVersionValue(record, GetParam().path), GetParam().expected);
 }
 
+// The program's record, quillmere.rec, holds the texts of the build.
+constexpr std::u16string_view kFileVersion = u"" QUILLMERE_FILE_VERSION;
+constexpr std::u16string_view kProductVersion = u"" QUILLMERE_PRODUCT_VERSION;
+
 // windres counts a string's wValueLength in characters with the terminating zero.
+Outcome FoundText(std::u16string_view text) {
+    return Found(std::u16string(text), static_cast<std::uint32_t>(text.size() + 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Records, FixtureQueryTest,
     ::testing::Values(
         FixtureCase{"ProgramFileVersion", "quillmere.rec",
-                    u"\\StringFileInfo\\041304E4\\FileVersion", Found(u"0.9.7.24", 9)},
+                    u"\\StringFileInfo\\041304E4\\FileVersion", FoundText(kFileVersion)},
         FixtureCase{"KeysAndTablesIgnoreCase", "quillmere.rec",
-                    u"\\stringfileinfo\\041304e4\\PRODUCTVERSION", Found(u"1.0.0.0", 8)},
+                    u"\\stringfileinfo\\041304e4\\PRODUCTVERSION", FoundText(kProductVersion)},
         FixtureCase{"LowerCaseTableNameInRecord", "several.rec",
                     u"\\StringFileInfo\\041304E4\\FileVersion", Found(u"4.9.0.0-nl", 11)},
         FixtureCase{"FirstOfTwoTables", "several.rec", u"\\StringFileInfo\\04090000\\CompanyName",
@@ -79,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"\\StringFileInfo\\000004B0\\LegalTrademarks",
                     Found(u"Gr\u00fc\u00dfe \u20ac \U0001D11E & Co", 16)},
         FixtureCase{"DoubledAndTrailingSeparators", "quillmere.rec",
-                    u"\\\\StringFileInfo\\\\041304E4\\FileVersion\\", Found(u"0.9.7.24", 9)},
+                    u"\\\\StringFileInfo\\\\041304E4\\FileVersion\\", FoundText(kFileVersion)},
         FixtureCase{"MissingTable", "missingtable.rec", u"\\StringFileInfo\\040704E4\\FileVersion",
                     Failed(ReadError::NotFound)},
         FixtureCase{"MissingKey", "quillmere.rec", u"\\StringFileInfo\\041304E4\\LegalTrademarks",
