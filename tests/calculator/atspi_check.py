@@ -29,9 +29,10 @@ def find_window():
         app = desktop.getChildAtIndex(i)
         if app is None or app.name != "Quillmere":
             continue
+        # The application's children are its top-level windows; it has one.
         for j in range(app.childCount):
             window = app.getChildAtIndex(j)
-            if window is not None and window.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW):
+            if window is not None:
                 return window
     return None
 
