@@ -3,6 +3,7 @@
 #include "integerreading.h"
 #include "spinbutton.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
 
@@ -61,6 +62,10 @@ bool TSpinEdit::IsAccepted(QChar c) const {
     // The widget's locale is the user's regional settings unless one is set on it.
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
            locale().decimalPoint() == QString(c);
+}
+
+void TSpinEdit::SystemBeep() {
+    QApplication::beep();
 }
 
 bool TSpinEdit::RefuseUnlessAccepted(QEvent* event, const QString& typed) {

@@ -4,7 +4,6 @@
 // its right end. The text is what is stored; the value is read from it on
 // every read (text that is no whole number reads as 0) and is never clamped.
 
-#include <QApplication>
 #include <QLineEdit>
 
 #include <cstdint>
@@ -18,10 +17,11 @@ class TSpinEdit : public QLineEdit {
     Q_PROPERTY(int Value READ Value WRITE SetValue)
 
 public:
-    // What a refused keystroke sounds: the system's default beep.
+    // What a refused keystroke sounds; SystemBeep unless a caller hands in another.
     using Beeper = std::function<void()>;
+    static void SystemBeep();
 
-    explicit TSpinEdit(QWidget* parent = nullptr, Beeper beep = &QApplication::beep);
+    explicit TSpinEdit(QWidget* parent = nullptr, Beeper beep = &SystemBeep);
 
     [[nodiscard]] std::int32_t Value() const;
     // Writes the decimal text; raises OnChange only if the text differs.
