@@ -3,7 +3,7 @@
 
 #include "quantityparsing.h"
 #include "targetpresets.h"
-#include "windowform.h"
+#include "windowquestion.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace quillmere::calc;
+    using namespace quillmere::budget;
+    using namespace quillmere::cli;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const ParseResult<Int128> bytes = ParseByteSize(text);
     if (bytes.value ? (*bytes.value < 0 || *bytes.value > (Int128{1} << 62))

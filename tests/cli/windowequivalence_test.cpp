@@ -132,7 +132,7 @@ private slots:
             const std::vector<std::string> arguments = ProgramArguments(inputs);
             std::ostringstream out;
             std::ostringstream err;
-            const int status = quillmere::calc::RunCalc(arguments, out, err, {});
+            const int status = quillmere::cli::RunCalc(arguments, out, err, {});
             QCOMPARE(QString::fromStdString(out.str()), window + "\n");
             QVERIFY2(err.str().empty(), Describe(arguments).c_str());
             QCOMPARE(status, window == "not possible" ? 1 : 0);

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 namespace {
 
 TargetPresetList Shipped() {
-    return LoadTargetPresets(QUILLMERE_CALC_SOURCE_TARGETS);
+    return LoadTargetPresets(QUILLMERE_SOURCE_TARGETS);
 }
 
 TEST(TargetPresetsTest, ShippedFileHoldsTheCoveredTargets) {
@@ -153,4 +153,4 @@ TEST(TargetPresetsTest, UnreadableFileIsAnError) {
 }
 
 } // namespace
-} // namespace quillmere::calc
+} // namespace quillmere::budget

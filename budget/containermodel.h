@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 
 enum class Container { None, Mp4, Mkv, Webm, Avi, MpegTs };
 
@@ -36,4 +36,4 @@ inline constexpr Int128 kAudioPacketsPerSecond = 50;
 [[nodiscard]] const ContainerModel* FindContainerModel(std::string_view name);
 [[nodiscard]] const ContainerModel& ModelOf(Container container);
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 namespace {
 
 Int128 CountOver(const Rational& seconds, const Rational& perSecond) {
@@ -128,4 +128,4 @@ std::optional<Int128> CorrectedKbps(const StreamSet& streams, const Rational& bu
     return next;
 }
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

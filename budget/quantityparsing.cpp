@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 namespace {
 
 constexpr std::size_t kMaxWholeDigits = 18;
@@ -276,4 +276,4 @@ ParseResult<Rational> ParsePercent(std::string_view text) {
     return ParseResult<Rational>::Ok(*value);
 }
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

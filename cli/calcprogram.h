@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quillmere::calc {
+namespace quillmere::cli {
 
 // Exit statuses, as documented in --help and the manual page.
 inline constexpr int kExitAnswer = 0;     // an answer was printed
@@ -24,4 +24,4 @@ struct CalcSettings {
 [[nodiscard]] int RunCalc(const std::vector<std::string>& arguments, std::ostream& out,
                           std::ostream& err, const CalcSettings& settings);
 
-} // namespace quillmere::calc
+} // namespace quillmere::cli

@@ -7,7 +7,7 @@
 
 #include <random>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 namespace {
 
 struct BudgetRow {
@@ -225,4 +225,4 @@ TEST(RationalTest, ReportsOverflowInsteadOfWrapping) {
 }
 
 } // namespace
-} // namespace quillmere::calc
+} // namespace quillmere::budget

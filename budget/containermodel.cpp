@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 namespace {
 
 // Audio packets: AAC frames hold 1024 samples (21.3 ms at 48 kHz, 46.9 per
@@ -85,4 +85,4 @@ const ContainerModel& ModelOf(Container container) {
     return kNone;
 }
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

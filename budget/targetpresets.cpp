@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 1 << 20;
@@ -219,4 +219,4 @@ const TargetPreset* FindTargetPreset(const TargetPresetList& list, std::string_v
     return nullptr;
 }
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

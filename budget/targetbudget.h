@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 
 struct StreamSet {
     Rational durationSeconds;                // above 0
@@ -63,4 +63,4 @@ struct TargetBudget {
                                                   const Rational& usedBitsPerSecond,
                                                   Int128 actualBytes);
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 
 template <typename T> struct ParseResult {
     std::optional<T> value;
@@ -45,4 +45,4 @@ struct Duration {
 // 18 digits before the point and 9 after. Nothing for anything else.
 [[nodiscard]] std::optional<Rational> ReadDecimal(std::string_view text);
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

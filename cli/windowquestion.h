@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillmere::calc {
+namespace quillmere::cli {
 
 struct WindowFormInputs {
     std::int32_t lengthMinutes = 0;
@@ -46,4 +46,4 @@ struct CdPreset {
 // back as the size box reads it (a product beyond 32 bits reads as 0).
 [[nodiscard]] std::int32_t SizeOfCdPreset(const CdPreset& preset);
 
-} // namespace quillmere::calc
+} // namespace quillmere::cli

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 namespace {
 
 std::string Show(const Rational& value) {
@@ -167,4 +167,4 @@ constexpr Row kPercents[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PercentTest, testing::ValuesIn(kPercents), RowName);
 
 } // namespace
-} // namespace quillmere::calc
+} // namespace quillmere::budget

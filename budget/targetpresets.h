@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 
 struct TargetPreset {
     std::string name;
@@ -42,4 +42,4 @@ struct TargetPresetList {
 [[nodiscard]] const TargetPreset* FindTargetPreset(const TargetPresetList& list,
                                                    std::string_view name);
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

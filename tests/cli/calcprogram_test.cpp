@@ -7,7 +7,8 @@
 
 #include <sstream>
 
-namespace quillmere::calc {
+namespace quillmere::cli {
+using namespace quillmere::budget;
 namespace {
 
 struct CalcRun {
@@ -19,7 +20,7 @@ struct CalcRun {
 CalcRun Calc(const std::vector<std::string>& arguments) {
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunCalc(arguments, out, err, {QUILLMERE_CALC_SOURCE_TARGETS});
+    const int status = RunCalc(arguments, out, err, {QUILLMERE_SOURCE_TARGETS});
     return {status, out.str(), err.str()};
 }
 
@@ -246,4 +247,4 @@ TEST(CalcProgramTest, ExplainAndJsonCarryTheSameBudget) {
 }
 
 } // namespace
-} // namespace quillmere::calc
+} // namespace quillmere::cli

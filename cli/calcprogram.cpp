@@ -6,7 +6,7 @@
 #include "quantityparsing.h"
 #include "targetbudget.h"
 #include "targetpresets.h"
-#include "windowform.h"
+#include "windowquestion.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -16,7 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace quillmere::calc {
+namespace quillmere::cli {
+using namespace quillmere::budget;
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -661,4 +662,4 @@ int RunCalc(const std::vector<std::string>& arguments, std::ostream& out, std::o
     }
 }
 
-} // namespace quillmere::calc
+} // namespace quillmere::cli

@@ -3,7 +3,7 @@
 #include <compare>
 #include <limits>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 namespace {
 
 Int128 Magnitude(Int128 value) {
@@ -155,4 +155,4 @@ std::string ToFixedString(const Rational& value, int decimals) {
     return text;
 }
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quillmere::calc {
+namespace quillmere::budget {
 
 __extension__ typedef __int128 Int128;
 
@@ -64,4 +64,4 @@ private:
 // value rounded down to `decimals` places, as a decimal text ("10.48").
 [[nodiscard]] std::string ToFixedString(const Rational& value, int decimals);
 
-} // namespace quillmere::calc
+} // namespace quillmere::budget

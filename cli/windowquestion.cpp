@@ -1,10 +1,11 @@
-#include "windowform.h"
+#include "windowquestion.h"
 
 #include "integerreading.h"
 
 #include <array>
 
-namespace quillmere::calc {
+namespace quillmere::cli {
+using namespace quillmere::budget;
 
 VideoBitrateResult WindowFormResult(const WindowFormInputs& inputs) {
     const AudioRateEntry audio = inputs.audio.value_or(AudioRateEntry{0, 0});
@@ -68,4 +69,4 @@ std::int32_t SizeOfCdPreset(const CdPreset& preset) {
     return IntegerValueOf(std::to_string(product.value_or(0)));
 }
 
-} // namespace quillmere::calc
+} // namespace quillmere::cli
