@@ -1,6 +1,7 @@
 #include "quantityparsing.h"
 
 #include <array>
+#include <span>
 #include <utility>
 
 namespace quillmere::budget {
@@ -73,6 +74,66 @@ std::optional<Rational> ReadSixtieth(std::string_view text) {
     return value;
 }
 
+// A kind of quantity: its units, how they are named in messages, what a whole
+// one is called, and the largest value taken.
+struct QuantityKind {
+    std::span<const Unit> units;
+    std::string_view noun;     // "size"
+    std::string_view wholeOf;  // "bytes"
+    std::string_view unitHelp; // the units, for messages
+    std::optional<Int128> maximum;
+    std::string_view maximumText;
+};
+
+constexpr QuantityKind kSizes{kSizeUnits, "size", "bytes", kSizeUnitHelp, kMaxBytes, "4 EiB"};
+constexpr QuantityKind kRates{kRateUnits, "rate", "bit/s", kRateUnitHelp, std::nullopt, ""};
+
+// "1e30B": a number in exponent notation, which the readers do not take.
+bool StartsWithExponent(std::string_view unitName) {
+    if (unitName.size() < 2 || (unitName[0] != 'e' && unitName[0] != 'E')) {
+        return false;
+    }
+    return IsDigit(unitName[1]) || unitName[1] == '+' || unitName[1] == '-';
+}
+
+// A decimal number and one of `kind`'s units, as a whole count of the unit's base.
+ParseResult<Int128> ParseQuantity(std::string_view text, const QuantityKind& kind) {
+    const auto [number, unitName] = SplitNumberAndUnit(text);
+    if (number.empty()) {
+        return ParseResult<Int128>::Fail(Quoted(text) + " is not a " + std::string(kind.noun) +
+                                         ": expected a number and " + std::string(kind.unitHelp));
+    }
+    if (StartsWithExponent(unitName)) {
+        return ParseResult<Int128>::Fail(Quoted(text) + " is not a " + std::string(kind.noun) +
+                                         ": write the number out, without an exponent");
+    }
+    if (unitName.empty()) {
+        return ParseResult<Int128>::Fail(Quoted(text) + " has no unit: add " +
+                                         std::string(kind.unitHelp));
+    }
+    const std::optional<Rational> value = ReadDecimal(number);
+    if (!value) {
+        return ParseResult<Int128>::Fail(Quoted(text) + " is not a " + std::string(kind.noun) +
+                                         ": the number is malformed or too long");
+    }
+    for (const Unit& unit : kind.units) {
+        if (unit.name == unitName) {
+            const Rational whole = *value * Rational(unit.factor);
+            if (!whole.IsWhole()) {
+                return ParseResult<Int128>::Fail(Quoted(text) + " is not a whole number of " +
+                                                 std::string(kind.wholeOf));
+            }
+            if (kind.maximum && whole.Numerator() > *kind.maximum) {
+                return ParseResult<Int128>::Fail(Quoted(text) + " is too large: at most " +
+                                                 std::string(kind.maximumText));
+            }
+            return ParseResult<Int128>::Ok(whole.Numerator());
+        }
+    }
+    return ParseResult<Int128>::Fail(Quoted(text) + " has an unknown unit " + Quoted(unitName) +
+                                     ": expected " + std::string(kind.unitHelp));
+}
+
 } // namespace
 
 std::optional<Rational> ReadDecimal(std::string_view text) {
@@ -106,63 +167,11 @@ std::optional<Rational> ReadDecimal(std::string_view text) {
 }
 
 ParseResult<Int128> ParseByteSize(std::string_view text) {
-    const auto [number, unitName] = SplitNumberAndUnit(text);
-    if (number.empty()) {
-        return ParseResult<Int128>::Fail(Quoted(text) +
-                                         " is not a size: expected a number and a unit, " +
-                                         std::string(kSizeUnitHelp));
-    }
-    if (unitName.empty()) {
-        return ParseResult<Int128>::Fail(Quoted(text) + " has no unit: add " +
-                                         std::string(kSizeUnitHelp));
-    }
-    const std::optional<Rational> value = ReadDecimal(number);
-    if (!value) {
-        return ParseResult<Int128>::Fail(Quoted(text) +
-                                         " is not a size: the number is malformed or too long");
-    }
-    for (const Unit& unit : kSizeUnits) {
-        if (unit.name == unitName) {
-            const Rational bytes = *value * Rational(unit.factor);
-            if (!bytes.IsWhole()) {
-                return ParseResult<Int128>::Fail(Quoted(text) + " is not a whole number of bytes");
-            }
-            if (bytes.Numerator() > kMaxBytes) {
-                return ParseResult<Int128>::Fail(Quoted(text) + " is too large: at most 4 EiB");
-            }
-            return ParseResult<Int128>::Ok(bytes.Numerator());
-        }
-    }
-    return ParseResult<Int128>::Fail(Quoted(text) + " has an unknown unit " + Quoted(unitName) +
-                                     ": expected " + std::string(kSizeUnitHelp));
+    return ParseQuantity(text, kSizes);
 }
 
 ParseResult<Int128> ParseBitRate(std::string_view text) {
-    const auto [number, unitName] = SplitNumberAndUnit(text);
-    if (number.empty()) {
-        return ParseResult<Int128>::Fail(Quoted(text) + " is not a rate: expected a number and " +
-                                         std::string(kRateUnitHelp));
-    }
-    if (unitName.empty()) {
-        return ParseResult<Int128>::Fail(Quoted(text) + " has no unit: add " +
-                                         std::string(kRateUnitHelp));
-    }
-    const std::optional<Rational> value = ReadDecimal(number);
-    if (!value) {
-        return ParseResult<Int128>::Fail(Quoted(text) +
-                                         " is not a rate: the number is malformed or too long");
-    }
-    for (const Unit& unit : kRateUnits) {
-        if (unit.name == unitName) {
-            const Rational bits = *value * Rational(unit.factor);
-            if (!bits.IsWhole()) {
-                return ParseResult<Int128>::Fail(Quoted(text) + " is not a whole number of bit/s");
-            }
-            return ParseResult<Int128>::Ok(bits.Numerator());
-        }
-    }
-    return ParseResult<Int128>::Fail(Quoted(text) + " has an unknown unit " + Quoted(unitName) +
-                                     ": expected " + std::string(kRateUnitHelp));
+    return ParseQuantity(text, kRates);
 }
 
 ParseResult<Rational> ParseFrameRate(std::string_view text) {

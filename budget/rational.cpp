@@ -135,12 +135,18 @@ std::string ToDecimalString(Int128 value) {
     return {digits.rbegin(), digits.rend()};
 }
 
-std::string ToFixedString(const Rational& value, int decimals) {
+namespace {
+
+Int128 PowerOfTen(int decimals) {
     Int128 scale = 1;
     for (int i = 0; i < decimals; ++i) {
         scale = CheckedMultiply(scale, 10);
     }
-    const Int128 scaled = (value * Rational(scale)).Floor();
+    return scale;
+}
+
+// `scaled` / 10^decimals as a decimal text.
+std::string ScaledDecimalText(Int128 scaled, int decimals) {
     const bool negative = scaled < 0;
     const std::string digits = ToDecimalString(negative ? -scaled : scaled);
     const auto places = static_cast<std::size_t>(decimals);
@@ -153,6 +159,26 @@ std::string ToFixedString(const Rational& value, int decimals) {
         text.append(".").append(padded, padded.size() - places, places);
     }
     return text;
+}
+
+} // namespace
+
+Int128 RoundToNearest(const Rational& value) {
+    const Int128 floor = value.Floor();
+    const Rational rest = value - Rational(floor);
+    const Rational half(1, 2);
+    if (rest > half || (rest == half && floor % 2 != 0)) {
+        return floor + 1;
+    }
+    return floor;
+}
+
+std::string ToFixedString(const Rational& value, int decimals) {
+    return ScaledDecimalText((value * Rational(PowerOfTen(decimals))).Floor(), decimals);
+}
+
+std::string ToRoundedString(const Rational& value, int decimals) {
+    return ScaledDecimalText(RoundToNearest(value * Rational(PowerOfTen(decimals))), decimals);
 }
 
 } // namespace quillmere::budget

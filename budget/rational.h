@@ -64,4 +64,11 @@ private:
 // value rounded down to `decimals` places, as a decimal text ("10.48").
 [[nodiscard]] std::string ToFixedString(const Rational& value, int decimals);
 
+// value rounded to the nearest of `decimals` places, ties to even ("9.96" for
+// 9.956), as a decimal text.
+[[nodiscard]] std::string ToRoundedString(const Rational& value, int decimals);
+
+// value rounded to the nearest whole number, ties to even.
+[[nodiscard]] Int128 RoundToNearest(const Rational& value);
+
 } // namespace quillmere::budget

@@ -62,13 +62,21 @@ FileParts PartsAt(const StreamSet& streams, const Rational& videoBitsPerSecond) 
     return parts;
 }
 
+Rational MarginBytes(Int128 limitBytes, const Rational& marginPercent) {
+    return Rational(limitBytes) * marginPercent / Rational(100);
+}
+
+Rational BudgetBytes(Int128 limitBytes, const Rational& marginPercent) {
+    return Rational(limitBytes) - MarginBytes(limitBytes, marginPercent);
+}
+
 TargetBudget SolveVideoRate(const StreamSet& streams, Int128 limitBytes,
                             const Rational& marginPercent) {
     TargetBudget budget;
     budget.limitBytes = limitBytes;
     budget.marginPercent = marginPercent;
-    budget.marginBytes = Rational(limitBytes) * marginPercent / Rational(100);
-    budget.budgetBytes = Rational(limitBytes) - budget.marginBytes;
+    budget.marginBytes = MarginBytes(limitBytes, marginPercent);
+    budget.budgetBytes = BudgetBytes(limitBytes, marginPercent);
 
     // Total = (video + audio + extra + inside) x share + outside, linear in the
     // video bytes; solve it for the video bytes and round the rate down.
@@ -80,8 +88,8 @@ TargetBudget SolveVideoRate(const StreamSet& streams, Int128 limitBytes,
     const Rational videoKbps =
         videoBytes * Rational(8) / (streams.durationSeconds * Rational(1000));
     budget.videoKbps = videoKbps.Floor();
-    budget.parts =
-        PartsAt(streams, Rational(CheckedMultiply(std::max<Int128>(budget.videoKbps, 0), 1000)));
+    const Int128 partsKbps = std::max(budget.videoKbps, kLeastVideoKbps);
+    budget.parts = PartsAt(streams, Rational(CheckedMultiply(partsKbps, 1000)));
     return budget;
 }
 
@@ -108,24 +116,31 @@ Rational LongestDuration(StreamSet streams, const Rational& videoBitsPerSecond,
     return Rational(low) * step;
 }
 
-std::optional<Int128> CorrectedKbps(const StreamSet& streams, const Rational& budgetBytes,
-                                    const Rational& usedBitsPerSecond, Int128 actualBytes) {
-    const FileParts planned = PartsAt(streams, usedBitsPerSecond);
-    const Rational besideVideo = planned.Total() - planned.video;
-    const Rational actualVideo = Rational(actualBytes) - besideVideo;
-    const Rational allowedVideo = budgetBytes - besideVideo;
-    if (actualVideo <= Rational(0) || allowedVideo <= Rational(0)) {
+std::optional<Correction> CorrectedRate(const StreamSet& streams, const Rational& budgetBytes,
+                                        const Rational& usedBitsPerSecond, Int128 actualBytes) {
+    Correction correction;
+    correction.planned = PartsAt(streams, usedBitsPerSecond);
+    correction.besideVideo = correction.planned.Total() - correction.planned.video;
+    correction.actualVideo = Rational(actualBytes) - correction.besideVideo;
+    correction.allowedVideo = budgetBytes - correction.besideVideo;
+    if (correction.actualVideo <= Rational(0) || correction.allowedVideo <= Rational(0)) {
         return std::nullopt;
     }
     const Rational usedKbps = usedBitsPerSecond / Rational(1000);
-    Int128 next = (usedKbps * allowedVideo / actualVideo).Floor();
+    correction.scaledKbps = usedKbps * correction.allowedVideo / correction.actualVideo;
+    Int128 next = correction.scaledKbps.Floor();
     const Rational actual(actualBytes);
     if (actual > budgetBytes) {
-        next = std::min(next, usedKbps.Ceil() - 1);
+        const Int128 highest = (usedKbps - Rational(1)).Floor(); // a fractional rate too
+        correction.heldAway = next > highest;
+        next = std::min(next, highest);
     } else if (actual < budgetBytes) {
-        next = std::max(next, usedKbps.Floor() + 1);
+        const Int128 lowest = (usedKbps + Rational(1)).Ceil();
+        correction.heldAway = next < lowest;
+        next = std::max(next, lowest);
     }
-    return next;
+    correction.nextKbps = next;
+    return correction;
 }
 
 } // namespace quillmere::budget

@@ -33,13 +33,27 @@ struct FileParts {
 // The file that `streams` make with video at `videoBitsPerSecond`.
 [[nodiscard]] FileParts PartsAt(const StreamSet& streams, const Rational& videoBitsPerSecond);
 
+// The margin rule: `marginPercent` percent of the limit is left free.
+[[nodiscard]] Rational MarginBytes(Int128 limitBytes, const Rational& marginPercent);
+// What the file may take: the limit less the margin.
+[[nodiscard]] Rational BudgetBytes(Int128 limitBytes, const Rational& marginPercent);
+
+// The "fits" rule: a video rate is an answer when it is at least 1 kbit/s.
+inline constexpr Int128 kLeastVideoKbps = 1;
+[[nodiscard]] constexpr bool VideoRateFits(Int128 kbps) {
+    return kbps >= kLeastVideoKbps;
+}
+
 struct TargetBudget {
     Int128 limitBytes = 0;
     Rational marginPercent;
     Rational marginBytes; // limit x margin / 100
     Rational budgetBytes; // limit less margin
-    FileParts parts;      // at videoKbps
-    Int128 videoKbps = 0; // below 1 when nothing fits
+    FileParts parts;      // at videoKbps, or at the least rate when nothing fits
+    Int128 videoKbps = 0; // below kLeastVideoKbps when nothing fits
+    [[nodiscard]] bool Fits() const { return VideoRateFits(videoKbps); }
+    // The budget less the file's parts: negative when nothing fits.
+    [[nodiscard]] Rational Unused() const { return budgetBytes - parts.Total(); }
 };
 
 // The highest whole kbit/s v with PartsAt(streams, 1000 v).Total() <= budget.
@@ -53,14 +67,25 @@ struct TargetBudget {
                                        const Rational& budgetBytes, const Rational& step);
 
 // The next rate to try after an encode at `usedBitsPerSecond` came out at
-// `actualBytes`: the used video rate scaled by the ratio of the video bytes
-// the budget allows to the video bytes the encode produced, rounded down, and
-// at least 1 kbit/s away from the used rate, downwards when the file was over
-// the budget and upwards when it was under. Nothing when the actual size does
-// not even hold the audio, extras and overhead.
-[[nodiscard]] std::optional<Int128> CorrectedKbps(const StreamSet& streams,
-                                                  const Rational& budgetBytes,
-                                                  const Rational& usedBitsPerSecond,
-                                                  Int128 actualBytes);
+// `actualBytes`, and how it was found.
+struct Correction {
+    FileParts planned;     // the file the model expected at the used rate
+    Rational besideVideo;  // its audio, extras and overhead
+    Rational actualVideo;  // the encode's bytes less besideVideo
+    Rational allowedVideo; // the budget less besideVideo
+    Rational scaledKbps;   // the used rate x allowedVideo / actualVideo
+    bool heldAway = false; // moved to 1 kbit/s from the used rate, where scaling moved less
+    Int128 nextKbps = 0;
+};
+
+// The used video rate scaled by the ratio of the video bytes the budget allows
+// to the video bytes the encode produced, rounded down; and at least 1 kbit/s
+// below the used rate when the file was over the budget, at least 1 kbit/s
+// above it when under. Nothing when the actual size or the budget does not
+// even hold the audio, extras and overhead.
+[[nodiscard]] std::optional<Correction> CorrectedRate(const StreamSet& streams,
+                                                      const Rational& budgetBytes,
+                                                      const Rational& usedBitsPerSecond,
+                                                      Int128 actualBytes);
 
 } // namespace quillmere::budget

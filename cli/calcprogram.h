@@ -10,14 +10,8 @@
 
 namespace quillmere::cli {
 
-// Exit statuses, as documented in --help and the manual page.
-inline constexpr int kExitAnswer = 0;     // an answer was printed
-inline constexpr int kExitNoAnswer = 1;   // "not possible", or nothing fits
-inline constexpr int kExitUsage = 2;      // an argument was refused
-inline constexpr int kExitPresetFile = 3; // the named-targets file is unreadable or invalid
-
 struct CalcSettings {
-    std::filesystem::path installedTargets; // the presets file under /usr/share
+    std::filesystem::path installedTargets; // the named-targets file beside the program
 };
 
 // `arguments` excludes the program name.

@@ -5,31 +5,39 @@
 #include <array>
 
 namespace quillmere::cli {
-using namespace quillmere::budget;
 
-VideoBitrateResult WindowFormResult(const WindowFormInputs& inputs) {
-    const AudioRateEntry audio = inputs.audio.value_or(AudioRateEntry{0, 0});
-    return ComputeVideoBitrate(inputs.lengthMinutes, inputs.sizeMb, RateFactorOf(inputs.format),
-                               inputs.audio.has_value(), inputs.format == TargetFormat::DivX4,
-                               inputs.format == TargetFormat::Svcd, audio.AudioRate,
-                               audio.AudioCorrection);
+namespace {
+
+constexpr std::array<FormatName, 5> kFormatNames{{
+    {"divx3", TargetFormat::DivX3},
+    {"divx4", TargetFormat::DivX4},
+    {"vcd", TargetFormat::Vcd},
+    {"svcd", TargetFormat::Svcd},
+    {"xvcd", TargetFormat::Xvcd},
+}};
+
+} // namespace
+
+VideoBitrateResult AnswerWindowQuestion(const WindowQuestion& question) {
+    const AudioRateEntry audio = question.audio.value_or(AudioRateEntry{0, 0});
+    return ComputeVideoBitrate(
+        question.lengthMinutes, question.sizeMb, RateFactorOf(question.format),
+        question.audio.has_value(), question.format == TargetFormat::DivX4,
+        question.format == TargetFormat::Svcd, audio.AudioRate, audio.AudioCorrection);
 }
 
 std::optional<std::int32_t> ReadWholeNumber(std::string_view text) {
     return ReadInteger(text);
 }
 
+std::span<const FormatName> FormatNames() {
+    return kFormatNames;
+}
+
 std::optional<TargetFormat> FormatNamed(std::string_view name) {
-    constexpr std::array<std::pair<std::string_view, TargetFormat>, 5> kNames{{
-        {"divx3", TargetFormat::DivX3},
-        {"divx4", TargetFormat::DivX4},
-        {"vcd", TargetFormat::Vcd},
-        {"svcd", TargetFormat::Svcd},
-        {"xvcd", TargetFormat::Xvcd},
-    }};
-    for (const auto& [candidate, format] : kNames) {
-        if (candidate == name) {
-            return format;
+    for (const FormatName& entry : kFormatNames) {
+        if (entry.name == name) {
+            return entry.format;
         }
     }
     return std::nullopt;

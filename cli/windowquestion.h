@@ -8,12 +8,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace quillmere::cli {
 
-struct WindowFormInputs {
+struct WindowQuestion {
     std::int32_t lengthMinutes = 0;
     std::int32_t sizeMb = 0;
     TargetFormat format = TargetFormat::DivX4;
@@ -21,14 +22,20 @@ struct WindowFormInputs {
 };
 
 // "1007 kbps", "-77 kbps" or "not possible", as the result label shows it.
-[[nodiscard]] VideoBitrateResult WindowFormResult(const WindowFormInputs& inputs);
+[[nodiscard]] VideoBitrateResult AnswerWindowQuestion(const WindowQuestion& question);
 
 // A whole number as the window's spin boxes read it: optional leading blanks,
 // a signed decimal or a "$"/"0x" hexadecimal 32-bit value. Unlike the window,
 // anything else is an error rather than 0.
 [[nodiscard]] std::optional<std::int32_t> ReadWholeNumber(std::string_view text);
 
+struct FormatName {
+    std::string_view name;
+    TargetFormat format;
+};
+
 // "divx3", "divx4", "vcd", "svcd", "xvcd".
+[[nodiscard]] std::span<const FormatName> FormatNames();
 [[nodiscard]] std::optional<TargetFormat> FormatNamed(std::string_view name);
 
 // "96": one of the ten rates of the window's audio list, with its correction.

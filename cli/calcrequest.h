@@ -1,0 +1,57 @@
+#pragma once
+
+// A request read from the given words: which form, and in that form every
+// value checked and in its unit. Each refusal names the word at fault.
+
+#include "commandline.h"
+#include "outcome.h"
+#include "targetbudget.h"
+#include "targetpresets.h"
+#include "windowquestion.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quillmere::cli {
+
+// Window or Target, or Alone for --list-targets; a refusal when the words
+// of two forms are mixed, or none is given.
+[[nodiscard]] OrRefusal<Form> FormOf(const GivenWords& given);
+
+[[nodiscard]] OrRefusal<WindowQuestion> ReadWindowQuestion(const GivenWords& given);
+
+enum class TargetQuestion {
+    VideoRate,      // duration and limit
+    Size,           // duration and video rate
+    LongestDuration // limit and video rate
+};
+
+// A first encode's outcome, for the next try's rate.
+struct EncodedTry {
+    budget::Int128 actualBytes = 0;
+    budget::Rational usedBitsPerSecond;
+};
+
+struct TargetRequest {
+    TargetQuestion question = TargetQuestion::VideoRate;
+    budget::StreamSet streams;
+    std::optional<budget::Int128> limitBytes;
+    std::string limitText; // as given, or the named target's name
+    budget::Rational marginPercent;
+    std::optional<budget::Rational> videoBitsPerSecond;
+    std::optional<EncodedTry> encoded;
+    bool explain = false;
+    bool json = false;
+    bool ffmpeg = false;
+};
+
+// `installedTargets` is the named-targets file beside the program.
+[[nodiscard]] OrRefusal<TargetRequest>
+ReadTargetRequest(const GivenWords& given, const std::filesystem::path& installedTargets);
+
+// The named targets that apply (the user's copy, else the installed file).
+[[nodiscard]] OrRefusal<budget::TargetPresetList>
+ReadTargetPresets(const std::filesystem::path& installedTargets);
+
+} // namespace quillmere::cli

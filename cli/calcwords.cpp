@@ -1,0 +1,240 @@
+#include "calcwords.h"
+
+#include "bitratemodel.h"
+#include "containermodel.h"
+#include "windowquestion.h"
+
+#include <array>
+
+namespace quillmere::cli {
+namespace {
+
+constexpr std::array kWords{
+    // The window form.
+    Word{.name = "--length",
+         .form = Form::Window,
+         .valueName = "MINUTES",
+         .help = "the movie's length in whole minutes",
+         .counterpart = "--duration",
+         .required = true},
+    Word{.name = "--size",
+         .form = Form::Window,
+         .valueName = "MB",
+         .help = "the size in whole MB (the window's MB)",
+         .excludes = "--cd",
+         .counterpart = "--limit",
+         .required = true},
+    Word{.name = "--cd",
+         .form = Form::Window,
+         .valueName = "MBxCOUNT",
+         .help = "a CD size of the window's list times a count, as in 710x2",
+         .choices = Choices::CdPresets,
+         .counterpart = "--target",
+         .required = true},
+    Word{.name = "--format",
+         .form = Form::Window,
+         .valueName = "FORMAT",
+         .help = "the format (divx4 when not given)",
+         .choices = Choices::Formats},
+    Word{.name = "--audio",
+         .form = Form::Window,
+         .valueName = "KBPS",
+         .help = "one of the window's audio rates (96 when not given)",
+         .choices = Choices::WindowAudioRates,
+         .excludes = "--no-audio",
+         .counterpart = "--audio-track"},
+    Word{.name = "--no-audio", .form = Form::Window, .help = "no audio track"},
+
+    // The target form.
+    Word{.name = "--duration",
+         .form = Form::Target,
+         .valueName = "TIME",
+         .help = "seconds (90.5), m:ss (1:30), h:mm:ss (1:02:03.5) or FRAMES@FPS "
+                 "(2700@24000/1001)",
+         .counterpart = "--length"},
+    Word{.name = "--limit",
+         .form = Form::Target,
+         .valueName = "SIZE",
+         .help = "the size the file must fit, with a unit",
+         .excludes = "--target",
+         .counterpart = "--size"},
+    Word{.name = "--target",
+         .form = Form::Target,
+         .valueName = "NAME",
+         .help = "a named limit instead (--list-targets shows them)",
+         .choices = Choices::TargetNames,
+         .counterpart = "--cd"},
+    Word{.name = "--video-rate",
+         .form = Form::Target,
+         .valueName = "RATE",
+         .help = "a video rate: with --duration the size, with a limit the longest duration"},
+    Word{.name = "--audio-track",
+         .form = Form::Target,
+         .valueName = "RATE",
+         .help = "an audio track's rate; once per track, or several rates after one word",
+         .counterpart = "--audio",
+         .repeatable = true},
+    Word{.name = "--extra",
+         .form = Form::Target,
+         .valueName = "SIZE",
+         .help = "subtitles and other streams"},
+    Word{.name = "--margin",
+         .form = Form::Target,
+         .valueName = "PERCENT",
+         .help = "room left free, in percent of the limit (0 when not given)"},
+    Word{.name = "--fps",
+         .form = Form::Target,
+         .valueName = "RATE",
+         .help = "the frame rate, as 25, 29.97 or 24000/1001"},
+    Word{.name = "--container",
+         .form = Form::Target,
+         .valueName = "NAME",
+         .help = "the container whose overhead is counted (none when not given)",
+         .manual = "The container whose overhead is counted: none (the streams alone, when not "
+                   "given), or a model of one. Every model but none counts frames and needs the "
+                   "frame rate, from --fps or FRAMES@FPS; no frame rate is guessed.",
+         .choices = Choices::Containers},
+    Word{.name = "--actual",
+         .form = Form::Target,
+         .valueName = "SIZE",
+         .help = "the size an encode really produced; with --used, the rate for the next try",
+         .manual = "The size an encode at the rate of --used really produced. The answer is then "
+                   "the rate for the next try: the used rate scaled by the ratio of the video "
+                   "bytes the budget allows to those the encode produced, rounded down, and at "
+                   "least 1 kbit/s below the used rate when the file was over the budget, at "
+                   "least 1 kbit/s above it when it was under.",
+         .needs = "--used"},
+    Word{.name = "--used",
+         .form = Form::Target,
+         .valueName = "RATE",
+         .help = "the video rate of that encode",
+         .needs = "--actual"},
+    Word{.name = "--explain",
+         .form = Form::Target,
+         .help = "the budget line by line: limit, margin, audio, extras, overhead, video",
+         .excludes = "--json"},
+    Word{.name = "--ffmpeg",
+         .form = Form::Target,
+         .help = "a two-pass libx264 command pair at the answer's rate"},
+
+    // Either form, or none.
+    Word{.name = "--json",
+         .form = Form::Both,
+         .help = "the answer as one JSON object",
+         .manual = "The answer as one JSON object (with --list-targets, an array). Byte counts "
+                   "are whole numbers where the budget is exact in bytes, and otherwise rounded "
+                   "to three decimals."},
+    Word{.name = "--list-targets",
+         .form = Form::Alone,
+         .help = "the named limits, with their sources and the dates they were checked"},
+    Word{.name = "--help", .form = Form::Alone, .help = "the words and examples", .builtIn = true},
+    Word{.name = "--version", .form = Form::Alone, .help = "the version", .builtIn = true},
+};
+
+constexpr std::array kExamples{
+    Example{Form::Window, "--length 90 --size 710 --format divx4 --audio 96", ""},
+    Example{Form::Window, "--length 90 --cd 710x2 --no-audio", ""},
+    Example{Form::Target,
+            "--duration 1:30 --limit 10MiB --audio-track 128k --container mp4 --fps 30", ""},
+    Example{Form::Target,
+            "--duration 1:30:00 --target dvd-5 --audio-track 192k --margin 2 --explain", ""},
+    Example{Form::Target, "--duration 90 --video-rate 800k --audio-track 128k", "the size"},
+    Example{Form::Target, "--limit 25MB --video-rate 800k --audio-track 128k",
+            "the longest duration"},
+    Example{Form::Target, "--duration 90 --limit 10MiB --used 900k --actual 11100000B",
+            "the next try"},
+};
+
+constexpr std::string_view kUnits =
+    "Sizes take a unit: B, kB, MB and GB are powers of 1000; KiB, MiB and GiB powers of 1024. "
+    "Rates take k (1000 bit/s) or M (1000000 bit/s), as in 128k or 1.5M. A bare number is "
+    "refused. Durations are seconds, m:ss, h:mm:ss or FRAMES@FPS; frame rates such as 25, "
+    "29.97 or 24000/1001.";
+
+std::string JoinAsList(const std::vector<std::string>& values) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += (i == 0 ? "" : (i + 1 == values.size() ? " or " : ", ")) + values[i];
+    }
+    return text;
+}
+
+} // namespace
+
+std::span<const Word> CalcWords() {
+    return kWords;
+}
+
+const Word* FindWord(std::string_view name) {
+    for (const Word& word : kWords) {
+        if (word.name == name) {
+            return &word;
+        }
+    }
+    return nullptr;
+}
+
+std::string_view FormName(Form form) {
+    switch (form) {
+    case Form::Window:
+        return "the window form";
+    case Form::Target:
+        return "the target form";
+    case Form::Both:
+        return "either form";
+    case Form::Alone:
+        break;
+    }
+    return "no form";
+}
+
+std::vector<std::string> ChoiceValues(Choices choices) {
+    std::vector<std::string> values;
+    switch (choices) {
+    case Choices::Formats:
+        for (const FormatName& format : FormatNames()) {
+            values.emplace_back(format.name);
+        }
+        break;
+    case Choices::WindowAudioRates:
+        for (const AudioRateEntry& entry : AudioRateTable) {
+            values.push_back(std::to_string(entry.AudioRate));
+        }
+        break;
+    case Choices::CdPresets:
+        for (const std::int32_t size : CdSizeTable) {
+            values.push_back(std::to_string(size));
+        }
+        break;
+    case Choices::Containers:
+        for (const budget::ContainerModel& model : budget::ContainerModels()) {
+            values.emplace_back(model.name);
+        }
+        break;
+    case Choices::None:
+    case Choices::TargetNames: // from the named-targets file, not a fixed list
+        break;
+    }
+    return values;
+}
+
+std::string HelpLine(const Word& word) {
+    const std::vector<std::string> values = ChoiceValues(word.choices);
+    if (values.empty()) {
+        return std::string(word.help);
+    }
+    if (word.choices == Choices::CdPresets) {
+        return std::string(word.help) + "; sizes " + JoinAsList(values);
+    }
+    return std::string(word.help) + ": " + JoinAsList(values);
+}
+
+std::span<const Example> CalcExamples() {
+    return kExamples;
+}
+
+std::string_view UnitsText() {
+    return kUnits;
+}
+
+} // namespace quillmere::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+// The two-pass libx264 command pair that makes a file at the answer's rate.
+
+#include "targetbudget.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere::cli {
+
+// Why the pair cannot be written for `container`; nothing when it can.
+[[nodiscard]] std::optional<std::string> FfmpegCannotWrite(budget::Container container);
+
+// The first and second pass at `videoKbps`, with INPUT and OUTPUT to replace.
+// `streams.container` must be one that FfmpegCannotWrite accepts.
+[[nodiscard]] std::vector<std::string> FfmpegCommands(const budget::StreamSet& streams,
+                                                      std::int64_t videoKbps);
+
+} // namespace quillmere::cli

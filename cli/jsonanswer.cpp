@@ -1,0 +1,110 @@
+#include "jsonanswer.h"
+
+#include "containermodel.h"
+#include "ffmpegcommands.h"
+#include "quantitytext.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+namespace quillmere::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using budget::Rational;
+
+// An integer where the value is whole, else the nearest number of 3 decimals.
+// The answers have checked that every value shown fits 64 bits.
+Json Number(const Rational& value) {
+    if (value.IsWhole()) {
+        return budget::ToInt64(value.Numerator());
+    }
+    const budget::Int128 thousandths = budget::RoundToNearest(value * Rational(1000));
+    return static_cast<double>(budget::ToInt64(thousandths)) / 1000.0;
+}
+
+void Write(std::ostream& out, const Json& answer) {
+    out << answer.dump(2) << "\n";
+}
+
+} // namespace
+
+void WriteWindowJson(std::ostream& out, const VideoBitrateResult& result) {
+    Json answer;
+    answer["result"] = FormatVideoBitrate(result);
+    answer["kbps"] = result.possible ? Json(result.kbps) : Json(nullptr);
+    Write(out, answer);
+}
+
+void WriteVideoRateJson(std::ostream& out, const TargetRequest& request,
+                        const VideoRateAnswer& answer) {
+    const budget::TargetBudget& budget = answer.budget;
+    Json json;
+    json["limit_bytes"] = Number(budget.limitBytes);
+    json["limit"] = request.limitText;
+    json["margin_percent"] = Number(budget.marginPercent);
+    json["margin_bytes"] = Number(budget.marginBytes);
+    json["audio_bytes"] = Number(budget.parts.audio);
+    json["audio_kbps"] = Json::array();
+    for (const budget::Int128 rate : request.streams.audioBitsPerSecond) {
+        json["audio_kbps"].push_back(Number(Rational(rate, 1000)));
+    }
+    json["extra_bytes"] = Number(budget.parts.extra);
+    json["overhead_bytes"] = Number(budget.parts.overhead);
+    json["container"] = budget::ModelOf(request.streams.container).name;
+    json["duration_seconds"] = Number(request.streams.durationSeconds);
+    if (budget.Fits()) {
+        json["video_bytes"] = Number(budget.parts.video);
+        json["unused_bytes"] = Number(budget.Unused());
+        json["video_kbps"] = budget::ToInt64(budget.videoKbps);
+    } else {
+        json["video_bytes"] = nullptr;
+        json["over_bytes"] = Number(-budget.Unused()); // even at the least rate
+        json["video_kbps"] = nullptr;
+    }
+    if (answer.correction && answer.Fits()) {
+        json["next_kbps"] = answer.kbps;
+    }
+    if (request.ffmpeg && answer.Fits()) {
+        json["ffmpeg"] = FfmpegCommands(request.streams, answer.kbps);
+    }
+    Write(out, json);
+}
+
+void WriteSizeJson(std::ostream& out, const TargetRequest& request, const SizeAnswer& answer) {
+    Json json;
+    json["video_bytes"] = Number(answer.parts.video);
+    json["audio_bytes"] = Number(answer.parts.audio);
+    json["extra_bytes"] = Number(answer.parts.extra);
+    json["overhead_bytes"] = Number(answer.parts.overhead);
+    json["container"] = budget::ModelOf(request.streams.container).name;
+    json["size_bytes"] = answer.totalBytes;
+    Write(out, json);
+}
+
+void WriteLongestJson(std::ostream& out, const LongestAnswer& answer) {
+    Json json;
+    json["duration_seconds"] = Number(answer.seconds);
+    json["duration"] = ClockText(answer.seconds);
+    if (answer.frames) {
+        json["frames"] = *answer.frames;
+    }
+    Write(out, json);
+}
+
+void WriteTargetListJson(std::ostream& out, const budget::TargetPresetList& list) {
+    Json json = Json::array();
+    for (const budget::TargetPreset& preset : list.presets) {
+        json.push_back({{"name", preset.name},
+                        {"description", preset.description},
+                        {"bytes", preset.bytes},
+                        {"unit", preset.unit},
+                        {"source", preset.source},
+                        {"checked", preset.checked},
+                        {"note", preset.note}});
+    }
+    Write(out, json);
+}
+
+} // namespace quillmere::cli
