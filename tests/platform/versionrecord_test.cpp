@@ -416,7 +416,7 @@ const PeDamage kPeDamage[] = {
      ReadError::Malformed},
     {"NoName", [](PeImage& pe) { PutU16(pe.bytes, pe.nameDirectoryIdCount, 0); },
      ReadError::NotFound},
-    // The API takes VS_VERSION_INFO (1) only.
+    // Only the name VS_VERSION_INFO (1) holds the version record.
     {"NameIsNotVersionInfo", [](PeImage& pe) { PutU32(pe.bytes, pe.nameEntryName, 2); },
      ReadError::NotFound},
     {"LanguageIsADirectory",
