@@ -20,9 +20,8 @@ public:
     enum TAlignment { taLeftJustify, taRightJustify, taCenter };
     Q_ENUM(TAlignment)
 
-    // Starts as the platform's label does: AutoSize and accelerator
-    // characters on, 65 x 17 pixels. Inside a TFormLoading scope the label
-    // starts in the loading state.
+    // Starts with AutoSize and accelerator characters on, at 65 x 17 pixels.
+    // Inside a TFormLoading scope the label starts in the loading state.
     explicit TCustomLabel(QWidget* parent = nullptr);
     ~TCustomLabel() override;
 

@@ -2,7 +2,9 @@
 
 // What Qt Designer needs to know of one of the program's controls: its name,
 // header, look in the widget box, default XML and how to build one. One
-// class serves all three controls; each is described by a TControlDescription.
+// class serves all six of the plugin's controls (TSpinEdit, TVersionLabel,
+// TURLLabel, TLabel, TRadioButton, TCheckBox); each is described by a
+// TControlDescription.
 
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 

@@ -10,11 +10,11 @@ namespace {
 
 constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 
-// The one rounding rule, to nearest with ties to even, SoftFloat's way: `kept`
-// holds the bits that stay and `extra` what lies below them as a 64-bit
-// fraction of the last kept bit (top bit worth one half; any lower bit set
-// means "more than nothing"). Branch-free, since the outcome depends on the
-// data and mispredicts would cost more than the arithmetic.
+// The one rounding rule, to nearest with ties to even: `kept` holds the bits
+// that stay and `extra` what lies below them as a 64-bit fraction of the last
+// kept bit (top bit worth one half; any lower bit set means "more than
+// nothing"). Branch-free, since the outcome depends on the data and
+// mispredicts would cost more than the arithmetic.
 constexpr std::uint64_t RoundIncrement(std::uint64_t kept, std::uint64_t extra) {
     return static_cast<std::uint64_t>(extra > kHalf) |
            (static_cast<std::uint64_t>(extra == kHalf) & kept & 1u);

@@ -130,7 +130,7 @@ void TVersionLabelTest::constructionComposesTheFileVersion() {
 
     QCOMPARE(label.Caption(), "File Version: " + kFileVersion);
     QCOMPARE(label.InfoString(), label.Caption());
-    // Resolved from the translation list already at step 6.
+    // Construction itself resolves the table from the record's translation list.
     QCOMPARE(label.LangCharset(), QStringLiteral("041304E4"));
     QCOMPARE(label.VersionResource(), TVersionLabel::vrFileVersion);
     QCOMPARE(label.VersionResourceKey(), QStringLiteral("FileVersion"));
@@ -327,6 +327,18 @@ void TVersionLabelTest::captions_data() {
                                  << Writes{{"VersionResource", Member(TVersionLabel::vrComments)}}
                                  << "Comments: < No Version Info >"
                                  << "000004B0";
+    // The length counts the terminating zero: one character is 2 long and
+    // shown, while a length of 1 is taken for the terminator alone.
+    RecordNode oneCharacter = quillmere::testing::SmallRecord();
+    RecordNode& version = oneCharacter.children[0].children[0].children[0];
+    version = quillmere::testing::TextEntry(u"FileVersion", u"7");
+    QTest::newRow("one-character entry")
+        << Bytes(BuildRecord(oneCharacter)) << Writes{} << "File Version: 7"
+        << "040904B0";
+    version.valueLength = 1;
+    QTest::newRow("one-character entry, its length without the terminator")
+        << Bytes(BuildRecord(oneCharacter)) << Writes{} << "File Version: < No Version Info >"
+        << "040904B0";
     QTest::newRow("key outside the table, text beyond Latin-1 kept")
         << neutral << Writes{{"VersionResourceKey", "LegalTrademarks"}}
         << QString::fromUtf8("LegalTrademarks Grüße € 𝄞 & Co") << "000004B0";

@@ -35,7 +35,7 @@ using testing::BuildPe;
 using testing::ElfImage;
 using testing::FixturePath;
 using testing::PeImage;
-using testing::PeTail;
+using testing::PeLayout;
 using testing::PutU16;
 using testing::PutU32;
 using testing::ReadFixture;
@@ -325,8 +325,9 @@ struct PeDamage {
     std::function<void(PeImage&)> damage;
     std::optional<ReadError> error; // none: the record is still found
     // With a section after ".rsrc", a read that leaves ".rsrc" is stopped by
-    // the section's bounds, not by the end of the file.
-    PeTail tail = PeTail::RecordEndsTheFile;
+    // the section's bounds, not by the end of the file; with one before it,
+    // an address is mapped by the first section that holds it.
+    PeLayout layout = PeLayout::RecordEndsTheFile;
 };
 
 class PeDamageTest : public ::testing::TestWithParam<std::tuple<PeDamage, bool>> {};
@@ -334,7 +335,7 @@ class PeDamageTest : public ::testing::TestWithParam<std::tuple<PeDamage, bool>>
 TEST_P(PeDamageTest, ReadsOnlyWhatTheHeadersAllow) {
     const auto& [row, pe32Plus] = GetParam();
     const std::vector<std::byte> record = SmallRecordBytes();
-    PeImage pe = BuildPe(record, pe32Plus, row.tail);
+    PeImage pe = BuildPe(record, pe32Plus, row.layout);
     row.damage(pe);
     ExpectRecordOrError(ReadVersionRecord(MemorySource(pe.bytes)), record, row.error);
 }
@@ -343,7 +344,14 @@ constexpr std::uint32_t kSubdirectory = 0x8000'0000U;
 
 const PeDamage kPeDamage[] = {
     {"Intact", [](PeImage&) {}, std::nullopt},
-    {"IntactWithASectionAfter", [](PeImage&) {}, std::nullopt, PeTail::SectionAfterResources},
+    {"IntactWithASectionAfter", [](PeImage&) {}, std::nullopt, PeLayout::SectionAfterResources},
+    // A section holds the addresses below its end, not the one at it: the
+    // resources begin one past the end of the section listed before them.
+    {"IntactAfterASectionEndingAtTheResources", [](PeImage&) {}, std::nullopt,
+     PeLayout::SectionBeforeResources},
+    {"ResourcesOnTheLastByteOfTheSectionBefore",
+     [](PeImage& pe) { PutU32(pe.bytes, pe.resourceRva, pe.sectionRva - 1); }, ReadError::TooShort,
+     PeLayout::SectionBeforeResources},
     {"NewHeaderOffsetPastTheEnd",
      [](PeImage& pe) {
          PutU32(pe.bytes, pe.newHeaderOffset, static_cast<std::uint32_t>(pe.bytes.size() + 1));
@@ -408,7 +416,7 @@ const PeDamage kPeDamage[] = {
      ReadError::Malformed},
     {"NoName", [](PeImage& pe) { PutU16(pe.bytes, pe.nameDirectoryIdCount, 0); },
      ReadError::NotFound},
-    // The API takes VS_VERSION_INFO (1) only.
+    // Only the name VS_VERSION_INFO (1) holds the version record.
     {"NameIsNotVersionInfo", [](PeImage& pe) { PutU32(pe.bytes, pe.nameEntryName, 2); },
      ReadError::NotFound},
     {"LanguageIsADirectory",
@@ -418,13 +426,13 @@ const PeDamage kPeDamage[] = {
      ReadError::Malformed},
     {"DataLongerThanItsSection",
      [](PeImage& pe) { PutU32(pe.bytes, pe.dataEntrySize, pe.resourceSectionSize); },
-     ReadError::TooShort, PeTail::SectionAfterResources},
+     ReadError::TooShort, PeLayout::SectionAfterResources},
     {"DataInTheZeroFilledTail",
      [](PeImage& pe) {
          PutU32(pe.bytes, pe.sectionVirtualSize, 0x2000);
          PutU32(pe.bytes, pe.dataEntryRva, pe.sectionRva + pe.resourceSectionSize + 16);
      },
-     ReadError::OffsetPastEnd, PeTail::SectionAfterResources},
+     ReadError::OffsetPastEnd, PeLayout::SectionAfterResources},
     {"EmptyData", [](PeImage& pe) { PutU32(pe.bytes, pe.dataEntrySize, 0); }, ReadError::NotFound},
 };
 

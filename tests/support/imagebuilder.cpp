@@ -7,16 +7,24 @@
 
 namespace quillmere::testing {
 
-PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus, PeTail tail) {
+PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus, PeLayout layout) {
     PeImage pe;
-    const bool sectionAfter = tail == PeTail::SectionAfterResources;
-    const std::uint16_t sectionCount = sectionAfter ? 2 : 1;
+    const bool sectionAfter = layout == PeLayout::SectionAfterResources;
+    const bool sectionBefore = layout == PeLayout::SectionBeforeResources;
+    const std::uint16_t sectionCount = sectionAfter || sectionBefore ? 2 : 1;
     const std::size_t peOffset = 0x40;
     const std::size_t optionalSize = pe32Plus ? 240 : 224;
     const std::size_t optional = peOffset + 24;
     const std::size_t sectionTable = optional + optionalSize;
-    const std::size_t rsrc = (sectionTable + sectionCount * 40 + 15) / 16 * 16;
+    const std::size_t headersEnd = (sectionTable + sectionCount * 40 + 15) / 16 * 16;
     const std::uint32_t rva = 0x1000;
+
+    // The section before it, in the file and in memory, ending at rva.
+    const std::size_t before = headersEnd;
+    const std::uint32_t beforeSize = 0x200;
+    const std::uint32_t beforeRva = rva - beforeSize;
+    const std::size_t rsrc = sectionBefore ? before + beforeSize : headersEnd;
+    const std::size_t rsrcHeader = sectionTable + (sectionBefore ? 40 : 0);
     // Type directory, its entry, name directory, its entry, language
     // directory, its entry, data entry, record.
     const std::size_t dataOffset = 3 * (16 + 8) + 16;
@@ -63,13 +71,16 @@ PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus, PeTail tail) {
         PutU32(b, header + 20, static_cast<std::uint32_t>(offset));
         PutU32(b, header + 36, 0x40000040); // initialised data, readable
     };
-    section(sectionTable, ".rsrc", rsrcSize, rva, rsrc);
-    pe.sectionVirtualSize = sectionTable + 8;
-    pe.sectionVirtualAddress = sectionTable + 12;
-    pe.sectionRawSize = sectionTable + 16;
-    pe.sectionRawOffset = sectionTable + 20;
+    if (sectionBefore) {
+        section(sectionTable, ".data", beforeSize, beforeRva, before);
+    }
+    section(rsrcHeader, ".rsrc", rsrcSize, rva, rsrc);
+    pe.sectionVirtualSize = rsrcHeader + 8;
+    pe.sectionVirtualAddress = rsrcHeader + 12;
+    pe.sectionRawSize = rsrcHeader + 16;
+    pe.sectionRawOffset = rsrcHeader + 20;
     if (sectionAfter) {
-        section(sectionTable + 40, ".reloc", afterSize, afterRva, after);
+        section(rsrcHeader + 40, ".reloc", afterSize, afterRva, after);
     }
 
     // Each directory: 16 bytes of header with one ID entry, then the entry.

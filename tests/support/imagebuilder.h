@@ -38,16 +38,21 @@ struct PeImage {
     std::uint32_t resourceSectionSize = 0;
 };
 
-enum class PeTail {
+enum class PeLayout {
     RecordEndsTheFile,
     // A section of zeros follows ".rsrc" in the file, as ".reloc" often does,
     // so a read past the end of ".rsrc" finds bytes instead of the file's end.
     SectionAfterResources,
+    // A section ".data", first in the section table and in the file, ends in
+    // memory exactly where ".rsrc" begins, so the first address of ".rsrc" is
+    // one past the end of ".data". The record still ends the file.
+    SectionBeforeResources,
 };
 
-// A section ".rsrc" holding the directory tree and the record.
+// A section ".rsrc" holding the directory tree and the record. The PeImage
+// offsets of section fields are those of the header of ".rsrc".
 [[nodiscard]] PeImage BuildPe(std::span<const std::byte> record, bool pe32Plus,
-                              PeTail tail = PeTail::RecordEndsTheFile);
+                              PeLayout layout = PeLayout::RecordEndsTheFile);
 
 struct ElfImage {
     std::vector<std::byte> bytes;

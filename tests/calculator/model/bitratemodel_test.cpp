@@ -135,6 +135,10 @@ const BitrateCase kBitrateCases[] = {
     {"SmallestSizeOneMinute", 1, kMin32, F::DivX3, 0, std::nullopt},
     {"JustFitsDivX3", 1, 15728643, F::DivX3, 0, 2147483533},
     {"JustBeyondDivX3", 1, 15728644, F::DivX3, 0, std::nullopt},
+    // The smallest 32-bit rate is a rate; one below it is not.
+    {"ExactlySmallestVcd", 8, -126757551, F::Vcd, 0, kMin32},
+    {"ExactlySmallestAfterAudioDivX4", 6, -92160011, F::DivX4, 256, kMin32},
+    {"OneBelowSmallestVcd", 8, -126757540, F::Vcd, 192, std::nullopt},
     {"LargestOverLargest", kMax32, kMax32, F::DivX4, 0, 140},
     {"SmallestOverSmallest", kMin32, kMin32, F::Svcd, 320, -193},
 };
@@ -147,6 +151,10 @@ TEST(ComputeVideoBitrateTest, AudioTermsAreRangeCheckedOnlyAtTheEnd) {
     EXPECT_EQ(ComputeVideoBitrate(1, 1, kDivX4RateFactor, true, true, false, -(kMax32 - 140), 0),
               VideoBitrateResult::Rate(kMax32));
     EXPECT_EQ(ComputeVideoBitrate(1, 1, kDivX4RateFactor, true, true, false, -(kMax32 - 139), 0),
+              NotPossible);
+    EXPECT_EQ(ComputeVideoBitrate(1, -1, kDivX4RateFactor, true, true, false, kMax32 - 139, 0),
+              VideoBitrateResult::Rate(kMin32));
+    EXPECT_EQ(ComputeVideoBitrate(1, -1, kDivX4RateFactor, true, true, false, kMax32 - 138, 0),
               NotPossible);
     EXPECT_EQ(ComputeVideoBitrate(1, 1, kDivX3RateFactor, true, false, false, kMax32, kMin32),
               NotPossible);
