@@ -74,6 +74,13 @@ constexpr Row kSizes[] = {
     {"TooManyDigits", "1234567890123456789B",
      "\"1234567890123456789B\" is not a size: the number is malformed or too long"},
     {"AboveTwoToThe62", "5000000000GiB", "\"5000000000GiB\" is too large: at most 4 EiB"},
+    // The largest size and number taken, and one past each.
+    {"ExactlyTwoToThe62", "4611686018427387904B", "4611686018427387904"},
+    {"OnePastTwoToThe62", "4611686018427387905B",
+     "\"4611686018427387905B\" is too large: at most 4 EiB"},
+    {"EighteenDigits", "999999999999999999B", "999999999999999999"},
+    {"ExponentIsNoUnit", "1e30B",
+     "\"1e30B\" is not a size: write the number out, without an exponent"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, ByteSizeTest, testing::ValuesIn(kSizes), RowName);
 
@@ -94,6 +101,8 @@ constexpr Row kRates[] = {
      "\"128kbps\" has an unknown unit \"kbps\": expected k (1000 bit/s) or M (1000000 bit/s), as "
      "in 128k or 1.5M"},
     {"FractionOfABit", "1.0001k", "\"1.0001k\" is not a whole number of bit/s"},
+    {"ExponentIsNoUnit", "1E+3k",
+     "\"1E+3k\" is not a rate: write the number out, without an exponent"},
     {"Empty", "",
      "\"\" is not a rate: expected a number and k (1000 bit/s) or M (1000000 bit/s), as in 128k "
      "or 1.5M"},

@@ -182,6 +182,7 @@ struct CorrectionRow {
     const char* name;
     Int128 actualBytes;
     std::optional<Int128> next;
+    Rational usedBitsPerSecond = Rational(800000);
 };
 
 // 100 s, no audio, a budget of 10000000 B, first encode at 800 kbit/s.
@@ -191,6 +192,9 @@ const CorrectionRow kCorrections[] = {
     {"SlightlyOverStepsDown", 10000001, 799}, // 799.99992 rounds down
     {"SlightlyUnderStepsUp", 9999999, 801},   // 800.00008 would stay at 800
     {"ExactlyOnTheBudgetStays", 10000000, 800},
+    // A fractional used rate: a whole 1 kbit/s away on either side.
+    {"FractionalUsedOverStepsAWholeKbpsDown", 10000001, 799, Rational(800500)},
+    {"FractionalUsedUnderStepsAWholeKbpsUp", 9999999, 802, Rational(800500)},
 };
 
 class CorrectionTest : public testing::TestWithParam<CorrectionRow> {};
@@ -198,11 +202,11 @@ class CorrectionTest : public testing::TestWithParam<CorrectionRow> {};
 TEST_P(CorrectionTest, ScalesByTheRatioAndMovesAtLeastOneKbps) {
     StreamSet streams;
     streams.durationSeconds = Rational(100);
-    const std::optional<Int128> next =
-        CorrectedKbps(streams, Rational(10000000), Rational(800000), GetParam().actualBytes);
+    const std::optional<Correction> next = CorrectedRate(
+        streams, Rational(10000000), GetParam().usedBitsPerSecond, GetParam().actualBytes);
     ASSERT_EQ(next.has_value(), GetParam().next.has_value());
     if (next) {
-        EXPECT_EQ(ToDecimalString(*next), ToDecimalString(*GetParam().next));
+        EXPECT_EQ(ToDecimalString(next->nextKbps), ToDecimalString(*GetParam().next));
     }
 }
 
@@ -213,7 +217,7 @@ TEST(CorrectionTest, RefusesAnActualSizeBelowTheAudio) {
     StreamSet streams;
     streams.durationSeconds = Rational(100);
     streams.audioBitsPerSecond = {128000}; // 1600000 B
-    EXPECT_FALSE(CorrectedKbps(streams, Rational(10000000), Rational(800000), 1000000));
+    EXPECT_FALSE(CorrectedRate(streams, Rational(10000000), Rational(800000), 1000000));
 }
 
 TEST(RationalTest, ReportsOverflowInsteadOfWrapping) {
@@ -222,6 +226,15 @@ TEST(RationalTest, ReportsOverflowInsteadOfWrapping) {
     EXPECT_EQ(Rational(-7, 2).Floor(), -4);
     EXPECT_EQ(Rational(-7, 2).Ceil(), -3);
     EXPECT_EQ(ToFixedString(Rational(-1, 8), 2), "-0.13");
+}
+
+TEST(RationalTest, RoundsToNearestWithTiesToEven) {
+    EXPECT_EQ(ToRoundedString(Rational(9956, 1000), 2), "9.96"); // cutting gives 9.95
+    EXPECT_EQ(ToRoundedString(Rational(125, 1000), 2), "0.12");  // a tie, to even
+    EXPECT_EQ(ToRoundedString(Rational(135, 1000), 2), "0.14");
+    EXPECT_EQ(ToRoundedString(Rational(-9956, 1000), 2), "-9.96");
+    EXPECT_EQ(RoundToNearest(Rational(5, 2)), 2);
+    EXPECT_EQ(RoundToNearest(Rational(-5, 2)), -2);
 }
 
 } // namespace

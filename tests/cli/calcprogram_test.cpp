@@ -2,13 +2,13 @@
 // where, and the exit status.
 
 #include "calcprogram.h"
+#include "calcwords.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace quillmere::cli {
-using namespace quillmere::budget;
 namespace {
 
 struct CalcRun {
@@ -92,19 +92,25 @@ const Row kRows[] = {
      {"--length", "90", "--size", "710", "--cd", "710x1"},
      2,
      "",
-     "quillmere-calc: give either --size (whole MB) or --cd (a CD preset and a count, as in "
-     "710x2)\n"},
+     "quillmere-calc: --size excludes --cd\nTry 'quillmere-calc --help' for the words it takes.\n"},
     {"AudioAndNoAudio",
      {"--length", "90", "--size", "710", "--audio", "96", "--no-audio"},
      2,
      "",
-     "quillmere-calc: --audio and --no-audio exclude each other\n"},
+     "quillmere-calc: --audio excludes --no-audio\nTry 'quillmere-calc --help' for the words it "
+     "takes.\n"},
     {"FormsMixed",
      {"--length", "90", "--limit", "10MiB"},
      2,
      "",
      "quillmere-calc: --length belongs to the window form and --limit to the target form; use "
-     "the words of one form\n"},
+     "the words of one form (the target form says --duration for --length)\n"},
+    {"FormsMixedTheOtherWay",
+     {"--length", "90", "--size", "700", "--audio-track", "128k"},
+     2,
+     "",
+     "quillmere-calc: --length belongs to the window form and --audio-track to the target form; "
+     "use the words of one form (the window form says --audio for --audio-track)\n"},
     {"TargetExample",
      {"--duration", "1:30", "--limit", "10MiB", "--audio-track", "128k", "--container", "mp4",
       "--fps", "30"},
@@ -142,7 +148,7 @@ const Row kRows[] = {
     {"SizeAtARate",
      {"--duration", "90", "--video-rate", "800k", "--audio-track", "128k"},
      0,
-     "10440000 B (9.95 MiB, 10.44 MB)\n",
+     "10440000 B (9.96 MiB, 10.44 MB)\n",
      ""},
     {"LongestThatFits",
      {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k"},
@@ -158,8 +164,8 @@ const Row kRows[] = {
      {"--duration", "100", "--limit", "10MB", "--actual", "11MB"},
      2,
      "",
-     "quillmere-calc: --actual and --used go together: the size an encode produced and the rate "
-     "it was made at\n"},
+     "quillmere-calc: --actual requires --used\nTry 'quillmere-calc --help' for the words it "
+     "takes.\n"},
     {"ThreeOfTheThree",
      {"--duration", "100", "--limit", "10MB", "--video-rate", "1M"},
      2,
@@ -210,6 +216,114 @@ const Row kRows[] = {
      "unused    =              2500 B   less than 1 kbit/s of video\n"
      "1165 kbit/s\n",
      ""},
+    {"ExactlyTheLeastRateFits", {"--duration", "8", "--limit", "1000B"}, 0, "1 kbit/s\n", ""},
+    {"NothingFitsBecauseOfTheDuration",
+     {"--duration", "10:00:00", "--limit", "1MB"},
+     1,
+     "",
+     "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
+     "over the 1000000 B that the limit less the margin leaves\n"},
+    {"ExplainWhenNothingFits",
+     {"--duration", "10:00:00", "--limit", "1MB", "--explain"},
+     1,
+     "limit                 1000000 B   1MB\n"
+     "margin    -                 0 B   0% of the limit\n"
+     "audio     -                 0 B   no audio track for 10:00:00\n"
+     "extras    -                 0 B\n"
+     "overhead  -                 0 B   none\n"
+     "video     -           4500000 B   1 kbit/s for 10:00:00, the least there is\n"
+     "over      =           3500000 B   more than the limit less the margin\n",
+     "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
+     "over the 1000000 B that the limit less the margin leaves\n"},
+    {"LongestLeavesTheMargin",
+     {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k", "--margin", "10"},
+     0,
+     "0:03:13.965\n",
+     ""},
+    {"FractionalUsedRateOverTheLimitStepsAWholeKbps",
+     {"--duration", "90", "--limit", "10MB", "--used", "800.5k", "--actual", "10000001B"},
+     0,
+     "799 kbit/s\n",
+     ""},
+    {"ZeroUsedRateIsBlamed",
+     {"--duration", "90", "--limit", "11MB", "--actual", "11MB", "--used", "0k"},
+     2,
+     "",
+     "quillmere-calc: --used: \"0k\" must be above 0: the rate the encode was made at\n"},
+    {"ExplainFollowsTheCorrection",
+     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "11MB", "--explain"},
+     0,
+     "limit                10000000 B   10MB\n"
+     "margin    -                 0 B   0% of the limit\n"
+     "audio     -                 0 B   no audio track for 0:01:40\n"
+     "extras    -                 0 B\n"
+     "overhead  -                 0 B   none, at 800 kbit/s\n"
+     "video     =          10000000 B   what the video may take\n"
+     "made                 11000000 B   the encode at 800 kbit/s (--actual)\n"
+     "made video           11000000 B   of it video, beside the same audio, extras and overhead\n"
+     "next try                  727 kbit/s   800 kbit/s x 10000000 / 11000000, rounded down\n"
+     "727 kbit/s\n",
+     ""},
+    {"ExponentIsNamedAsSuch",
+     {"--duration", "90", "--limit", "1e30B"},
+     2,
+     "",
+     "quillmere-calc: --limit: \"1e30B\" is not a size: write the number out, without an "
+     "exponent\n"},
+    {"FfmpegRefusedBeforeAnyAnswer",
+     {"--duration", "60", "--limit", "10MB", "--container", "webm", "--fps", "30", "--ffmpeg"},
+     2,
+     "",
+     "quillmere-calc: --ffmpeg: the commands use libx264, and webm cannot hold H.264: choose "
+     "another container\n"},
+    {"FfmpegFractionalAudioRateInBitsPerSecond",
+     {"--duration", "60", "--limit", "10MB", "--audio-track", "128.5k", "--ffmpeg"},
+     0,
+     "1204 kbit/s\n"
+     "ffmpeg -y -i INPUT -c:v libx264 -b:v 1204k -pass 1 -an -f null /dev/null\n"
+     "ffmpeg -i INPUT -c:v libx264 -b:v 1204k -pass 2 -map 0:v:0 -map 0:a:0 -c:a aac -b:a:0 "
+     "128500 OUTPUT.mp4\n",
+     ""},
+    {"TextRefusesBeyond64Bits",
+     {"--duration", "0.001", "--limit", "4000000000GB"},
+     2,
+     "",
+     "quillmere-calc: the numbers are too large to compute exactly: check the duration, the sizes "
+     "and the rates\n"},
+    {"JsonRefusesBeyond64BitsAlike",
+     {"--duration", "0.001", "--limit", "4000000000GB", "--json"},
+     2,
+     "",
+     "quillmere-calc: the numbers are too large to compute exactly: check the duration, the sizes "
+     "and the rates\n"},
+    {"JsonBytesAreIntegers",
+     {"--duration", "90", "--limit", "10MB", "--margin", "2.5", "--audio-track", "128.5k",
+      "--json"},
+     0,
+     "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 2.5,\n"
+     "  \"margin_bytes\": 250000,\n  \"audio_bytes\": 1445625,\n  \"audio_kbps\": [\n    128.5\n  "
+     "],\n"
+     "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
+     "  \"duration_seconds\": 90,\n  \"video_bytes\": 8302500,\n  \"unused_bytes\": 1875,\n"
+     "  \"video_kbps\": 738\n}\n",
+     ""},
+    {"ExplainAndJsonExcludeEachOther",
+     {"--duration", "60", "--limit", "10MB", "--explain", "--json"},
+     2,
+     "",
+     "quillmere-calc: --explain excludes --json\nTry 'quillmere-calc --help' for the words it "
+     "takes.\n"},
+    {"OneLimitOnly",
+     {"--duration", "60", "--limit", "10MB", "--limit", "20MB"},
+     2,
+     "",
+     "quillmere-calc: --limit: At Most 1 required but received 2\nTry 'quillmere-calc --help' for "
+     "the words it takes.\n"},
+    {"SeveralAudioTracksAfterOneWord",
+     {"--duration", "90", "--limit", "10MB", "--audio-track", "128k", "96k"},
+     0,
+     "664 kbit/s\n",
+     ""},
 };
 
 class CalcProgramTest : public testing::TestWithParam<Row> {};
@@ -227,9 +341,23 @@ INSTANTIATE_TEST_SUITE_P(Table, CalcProgramTest, testing::ValuesIn(kRows),
 TEST(CalcProgramTest, HelpNamesEveryExitStatus) {
     const CalcRun run = Calc({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* text : {"0 an answer was printed", "1 \"not possible\" or nothing fits",
-                             "2 an argument was refused", "3 the named-targets file"}) {
+    for (const char* text : {"0   an answer was printed", "1   \"not possible\" or nothing fits",
+                             "2   an argument was refused", "3   the named-targets file"}) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    }
+}
+
+// Every example that --help and the manual page show gives an answer.
+TEST(CalcProgramTest, EveryExampleAnswers) {
+    for (const Example& example : CalcExamples()) {
+        std::vector<std::string> arguments;
+        std::istringstream words{std::string(example.arguments)};
+        for (std::string word; words >> word;) {
+            arguments.push_back(word);
+        }
+        const CalcRun run = Calc(arguments);
+        EXPECT_EQ(run.status, 0) << example.arguments << "\n" << run.err;
+        EXPECT_FALSE(run.out.empty()) << example.arguments;
     }
 }
 
