@@ -80,13 +80,16 @@ struct QuantityKind {
     std::span<const Unit> units;
     std::string_view noun;     // "size"
     std::string_view wholeOf;  // "bytes"
+    std::string_view expected; // what a message says is expected, before the units
     std::string_view unitHelp; // the units, for messages
     std::optional<Int128> maximum;
     std::string_view maximumText;
 };
 
-constexpr QuantityKind kSizes{kSizeUnits, "size", "bytes", kSizeUnitHelp, kMaxBytes, "4 EiB"};
-constexpr QuantityKind kRates{kRateUnits, "rate", "bit/s", kRateUnitHelp, std::nullopt, ""};
+constexpr QuantityKind kSizes{kSizeUnits,    "size",    "bytes", "a number and a unit, ",
+                              kSizeUnitHelp, kMaxBytes, "4 EiB"};
+constexpr QuantityKind kRates{kRateUnits,    "rate",       "bit/s", "a number and ",
+                              kRateUnitHelp, std::nullopt, ""};
 
 // "1e30B": a number in exponent notation, which the readers do not take.
 bool StartsWithExponent(std::string_view unitName) {
@@ -101,7 +104,8 @@ ParseResult<Int128> ParseQuantity(std::string_view text, const QuantityKind& kin
     const auto [number, unitName] = SplitNumberAndUnit(text);
     if (number.empty()) {
         return ParseResult<Int128>::Fail(Quoted(text) + " is not a " + std::string(kind.noun) +
-                                         ": expected a number and " + std::string(kind.unitHelp));
+                                         ": expected " + std::string(kind.expected) +
+                                         std::string(kind.unitHelp));
     }
     if (StartsWithExponent(unitName)) {
         return ParseResult<Int128>::Fail(Quoted(text) + " is not a " + std::string(kind.noun) +

@@ -71,7 +71,7 @@ std::string SynopsisOf(Form form) {
     };
     std::vector<std::string_view> done;
     for (const Word& word : CalcWords()) {
-        const bool inForm = word.form == form || (word.form == Form::Both && form != Form::Alone);
+        const bool inForm = word.form == form || word.form == Form::Both;
         bool seen = false;
         for (const std::string_view name : done) {
             seen = seen || name == word.name;
@@ -102,7 +102,7 @@ std::string SynopsisOf(Form form) {
 
 std::string Synopsis() {
     return SynopsisOf(Form::Window) + ".br\n" + SynopsisOf(Form::Target) + ".br\n" +
-           ".B quillmere-calc \\-\\-list\\-targets\n[\\-\\-json]\n";
+           SynopsisOf(Form::Alone);
 }
 
 std::string ExitStatusText() {
@@ -245,7 +245,8 @@ std::string BashCompletion() {
                   return w.form == Form::Target || w.form == Form::Both;
               })
            << "\" ;;\n"
-           << "        alone) words=\"--json\" ;;\n"
+           << "        alone) words=\""
+           << WordsText([](const Word& w) { return w.form == Form::Both; }) << "\" ;;\n"
            << "        *) words=\"" << WordsText([](const Word&) { return true; }) << "\" ;;\n"
            << "    esac\n"
               "    mapfile -t COMPREPLY < <(compgen -W \"$words\" -- \"$cur\")\n"

@@ -89,8 +89,9 @@ OrRefusal<WindowQuestion> ReadWindowQuestion(const GivenWords& given) {
         const std::optional<CdPreset> preset = ReadCdPreset(given.Value("--cd"));
         if (!preset) {
             return Refuse("--cd: " + Quoted(given.Value("--cd")) +
-                          " is not a CD preset and count: expected 650, 710, 745 or 810, \"x\" "
-                          "and a whole number, as in 710x2");
+                          " is not a CD preset and count: expected " +
+                          ChoicesText(Choices::CdPresets) +
+                          ", \"x\" and a whole number, as in 710x2");
         }
         question.sizeMb = SizeOfCdPreset(*preset);
     }
@@ -98,7 +99,7 @@ OrRefusal<WindowQuestion> ReadWindowQuestion(const GivenWords& given) {
         const std::optional<TargetFormat> format = FormatNamed(given.Value("--format"));
         if (!format) {
             return Refuse("--format: " + Quoted(given.Value("--format")) +
-                          " is not a format: expected divx3, divx4, vcd, svcd or xvcd");
+                          " is not a format: expected " + ChoicesText(Choices::Formats));
         }
         question.format = *format;
     }
@@ -109,8 +110,8 @@ OrRefusal<WindowQuestion> ReadWindowQuestion(const GivenWords& given) {
         question.audio = AudioRateNamed(given.Value("--audio"));
         if (!question.audio) {
             return Refuse("--audio: " + Quoted(given.Value("--audio")) +
-                          " is not one of the window's audio rates: 56, 64, 96, 112, 128, 160, "
-                          "192, 224, 256 or 320");
+                          " is not one of the window's audio rates: " +
+                          ChoicesText(Choices::WindowAudioRates));
         }
     }
     return question;
@@ -204,7 +205,7 @@ OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
             budget::FindContainerModel(given.Value("--container"));
         if (model == nullptr) {
             return Refuse("--container: " + Quoted(given.Value("--container")) +
-                          " is not a container: expected mp4, mkv, webm, avi, mpeg-ts or none");
+                          " is not a container: expected " + ChoicesText(Choices::Containers));
         }
         if (model->CountsFrames() && !streams.framesPerSecond) {
             return Refuse("--container " + given.Value("--container") +

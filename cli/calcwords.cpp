@@ -126,7 +126,8 @@ constexpr std::array kWords{
                    "to three decimals."},
     Word{.name = "--list-targets",
          .form = Form::Alone,
-         .help = "the named limits, with their sources and the dates they were checked"},
+         .help = "the named limits, with their sources and the dates they were checked",
+         .required = true},
     Word{.name = "--help", .form = Form::Alone, .help = "the words and examples", .builtIn = true},
     Word{.name = "--version", .form = Form::Alone, .help = "the version", .builtIn = true},
 };
@@ -216,6 +217,10 @@ std::vector<std::string> ChoiceValues(Choices choices) {
         break;
     }
     return values;
+}
+
+std::string ChoicesText(Choices choices) {
+    return JoinAsList(ChoiceValues(choices));
 }
 
 std::string HelpLine(const Word& word) {

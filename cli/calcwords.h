@@ -46,6 +46,8 @@ struct Word {
 
 // The values a word takes, where they are a fixed list ("mp4", "mkv" ...).
 [[nodiscard]] std::vector<std::string> ChoiceValues(Choices choices);
+// "a, b or c": the fixed choices, for messages.
+[[nodiscard]] std::string ChoicesText(Choices choices);
 // The help line with its fixed choices, as --help shows it.
 [[nodiscard]] std::string HelpLine(const Word& word);
 

@@ -75,9 +75,9 @@ constexpr Row kSizes[] = {
      "\"1234567890123456789B\" is not a size: the number is malformed or too long"},
     {"AboveTwoToThe62", "5000000000GiB", "\"5000000000GiB\" is too large: at most 4 EiB"},
     // The largest size and number taken, and one past each.
-    {"ExactlyTwoToThe62", "4611686018427387904B", "4611686018427387904"},
-    {"OnePastTwoToThe62", "4611686018427387905B",
-     "\"4611686018427387905B\" is too large: at most 4 EiB"},
+    {"ExactlyTwoToThe62", "4294967296GiB", "4611686018427387904"},
+    {"OneKiBPastTwoToThe62", "4503599627370497KiB",
+     "\"4503599627370497KiB\" is too large: at most 4 EiB"},
     {"EighteenDigits", "999999999999999999B", "999999999999999999"},
     {"ExponentIsNoUnit", "1e30B",
      "\"1e30B\" is not a size: write the number out, without an exponent"},

@@ -129,7 +129,12 @@ TEST_P(BudgetTest, GivesTheHighestRateThatFits) {
     const StreamSet streams{row.seconds, row.fps, row.audio, row.extra, row.container};
     const TargetBudget budget = SolveVideoRate(streams, row.limit, row.margin);
     EXPECT_EQ(ToDecimalString(budget.videoKbps), ToDecimalString(row.kbps));
-    EXPECT_LE(budget.parts.Total(), budget.budgetBytes);
+    // The parts are those of the answer; when nothing fits, of the least rate, which is over.
+    if (budget.Fits()) {
+        EXPECT_LE(budget.parts.Total(), budget.budgetBytes);
+    } else {
+        EXPECT_GT(budget.parts.Total(), budget.budgetBytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HandChecked, BudgetTest, testing::ValuesIn(kBudgets),
