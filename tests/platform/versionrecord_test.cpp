@@ -304,7 +304,9 @@ TEST(VersionRecordTest, ANameSwappedWhileReadNeverOpensAFifo) {
     });
     const std::vector<std::byte> expected = ReadFixture("several.rec");
     int found = 0;
-    for (int i = 0; i < 2000; ++i) {
+    // 2000 reads, and on a loaded machine more, until one has met the regular file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 2000 || (found == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
         const Expected<std::vector<std::byte>> record = ReadVersionRecordOfFile(name);
         if (record) {
             EXPECT_EQ(*record, expected);
