@@ -34,7 +34,7 @@ set(QUILLMERE_WINDRES_FLAGS --preprocessor=cpp -c 65001 -l 0x413)
 
 function(_quillmere_require_windres)
   if(NOT QUILLMERE_WINDRES)
-    message(FATAL_ERROR "x86_64-w64-mingw32-windres not found: run scripts/setup "
+    message(FATAL_ERROR "x86_64-w64-mingw32-windres not found: run scripts/setup run "
                         "(Debian package binutils-mingw-w64-x86-64)")
   endif()
 endfunction()
