@@ -207,12 +207,16 @@ bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
 void TForm1::PlaceOnScreen() {
 #if QUILLMERE_X11
     // Only X11 lets a window place itself; on Wayland the compositor does.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // The offscreen platform can offer the X11 interface without a
+    // connection, so the platform is asked by name.
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
     QScreen* screen = QGuiApplication::screenAt(kDesignedPosition);
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    if (!x11 || !screen || !windowHandle()) {
+    if (!x11 || !x11->connection() || !screen || !windowHandle()) {
         placement_ = Placement::Done;
         return;
     }
