@@ -63,6 +63,8 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void ConnectHandlers();
@@ -72,6 +74,14 @@ private:
     void FitControlsToTexts();
     void FitResultText();
 
+    // Keeping the whole frame on the screen, on X11: placed before the
+    // window is first mapped, with the frame the window manager announces,
+    // and checked again once the window manager has framed it.
+    enum class Placement { NotYet, AwaitingFrame, Done };
+    void PlaceOnScreen();
+
     QFont resultFont_; // the result's font as the form gives it
     bool activated_ = false;
+    Placement placement_ = Placement::NotYet;
+    bool mapped_ = false;
 };
