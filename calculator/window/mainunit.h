@@ -66,7 +66,6 @@ protected:
 
 private:
     void ConnectHandlers();
-    void ShowPictures();
     void SetWarning(const QString& text);
     void KeepOnlySelectedFormatInTabChain();
     void FitControlsToTexts();
