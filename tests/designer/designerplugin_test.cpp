@@ -250,6 +250,8 @@ private slots:
     void designerShowsCaptionsWhole();
     void designerShowsThePictures_data();
     void designerShowsThePictures();
+    void pictureTakesItsSizeOrLeavesTheBox_data();
+    void pictureTakesItsSizeOrLeavesTheBox();
     void savedFormKeepsEveryGeometry();
 };
 
@@ -583,6 +585,39 @@ void TDesignerPluginTest::designerShowsThePictures() {
         }
     }
     QVERIFY(seeThrough > 0);
+}
+
+void TDesignerPluginTest::pictureTakesItsSizeOrLeavesTheBox_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a picture of the window") << ":/pictures/disc" << QSize(65, 58) << true;
+    QTest::newRow("a render's own name") << ":/pictures/disc.argb" << QSize(30, 20) << false;
+    QTest::newRow("a misspelt name") << ":/pictures/disk" << QSize(30, 20) << false;
+    QTest::newRow("no name") << "" << QSize(30, 20) << false;
+}
+
+// A name with no picture behind it shows nothing and keeps the stored box,
+// so a form with a wrong name still saves the box it had.
+void TDesignerPluginTest::pictureTakesItsSizeOrLeavesTheBox() {
+    QFETCH(QString, picture);
+    QFETCH(QSize, size);
+    QFETCH(bool, shown);
+    InitialiseAsDesigner();
+    const QString form =
+        QStringLiteral("<ui language=\"c++\"><widget class=\"TImage\" name=\"Image1\">"
+                       "<property name=\"geometry\"><rect><x>0</x><y>0</y><width>30</width>"
+                       "<height>20</height></rect></property>"
+                       "<property name=\"Picture\" stdset=\"0\"><string>%1</string></property>"
+                       "</widget></ui>")
+            .arg(picture);
+    const std::unique_ptr<QWidget> loaded = LoadText(form);
+    QVERIFY(loaded);
+    auto* image = qobject_cast<QLabel*>(loaded.get());
+    QVERIFY(image);
+    QCOMPARE(image->property("Picture").toString(), picture);
+    QCOMPARE(image->size(), size);
+    QCOMPARE(!image->pixmap().isNull(), shown);
 }
 
 // Qt Designer writes a form in its own layout, but every widget keeps the
