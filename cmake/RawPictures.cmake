@@ -30,3 +30,15 @@ function(quillmere_add_raw_pictures target name)
     FILES ${raw_files}
     OPTIONS -no-compress)
 endfunction()
+
+# quillmere_add_window_pictures(<target>)
+#   The window's three pictures in every render, as its form names them
+#   (":/pictures/camera" and so on): carried by the program's window and by
+#   the Qt Designer plugin, which shows the form with them.
+function(quillmere_add_window_pictures target)
+  set(pictures ${PROJECT_SOURCE_DIR}/resources/pictures)
+  quillmere_add_raw_pictures(${target} pictures
+    ${pictures}/camera.bmp ${pictures}/camera@2x.png ${pictures}/camera@3x.png
+    ${pictures}/disc.bmp ${pictures}/disc@2x.png ${pictures}/disc@3x.png
+    ${pictures}/clapperboard.bmp ${pictures}/clapperboard@2x.png ${pictures}/clapperboard@3x.png)
+endfunction()

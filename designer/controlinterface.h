@@ -2,14 +2,15 @@
 
 // What Qt Designer needs to know of one of the program's controls: its name,
 // header, look in the widget box, default XML and how to build one. One
-// class serves all six of the plugin's controls (TSpinEdit, TVersionLabel,
-// TURLLabel, TLabel, TRadioButton, TCheckBox); each is described by a
+// class serves all seven of the plugin's controls (TSpinEdit, TVersionLabel,
+// TURLLabel, TLabel, TImage, TRadioButton, TCheckBox); each is described by a
 // TControlDescription.
 
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 #include <QIcon>
 #include <QObject>
+#include <QStyle>
 #include <QString>
 
 #include <functional>
@@ -42,13 +43,18 @@ public:
 
     // Called by Qt Designer, not by a form loader such as QUiLoader: from
     // then on the controls built are for a form being edited, in design mode
-    // from their first moment.
+    // from their first moment, and drawn as the program draws them: the
+    // program's font stand-ins are registered, and check boxes and radio
+    // buttons take its indicator metrics.
     void initialize(QDesignerFormEditorInterface* core) override;
     [[nodiscard]] bool isInitialized() const override { return initialized_; }
 
     [[nodiscard]] QWidget* createWidget(QWidget* parent) override;
 
 private:
+    // The program's style, for the controls of a form being edited.
+    [[nodiscard]] static QStyle* FormStyle();
+
     TControlDescription description_;
     bool initialized_ = false;
 };

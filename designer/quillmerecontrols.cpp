@@ -3,6 +3,7 @@
 #include "URLLabel.h"
 #include "checkbox.h"
 #include "controlinterface.h"
+#include "image.h"
 #include "label.h"
 #include "radiobutton.h"
 #include "spinedit.h"
@@ -51,6 +52,12 @@ const char* const kLabelXml = R"(<ui language="c++">
  </widget>
 </ui>)";
 
+const char* const kImageXml = R"(<ui language="c++">
+ <widget class="TImage" name="Image1">
+  <property name="geometry"><rect><x>0</x><y>0</y><width>105</width><height>105</height></rect></property>
+ </widget>
+</ui>)";
+
 const char* const kRadioButtonXml = R"(<ui language="c++">
  <widget class="TRadioButton" name="RadioButton1">
   <property name="geometry"><rect><x>0</x><y>0</y><width>113</width><height>17</height></rect></property>
@@ -92,6 +99,13 @@ TQuillmereControls::TQuillmereControls(QObject* parent) : QObject(parent) {
                         "AutoSize on, its box follows the caption and the font."),
          QStringLiteral(":/quillmere-designer/label.png"), QString::fromUtf8(kLabelXml),
          [](QWidget* owner) { return new TLabel(owner); }},
+        {QStringLiteral("TImage"), QStringLiteral("image.h"),
+         QStringLiteral("Picture from the program's resources, drawn transparently"),
+         QStringLiteral("Shows the picture its Picture property names by resource base, such "
+                        "as \":/pictures/camera\", at its own size; the colour of its "
+                        "bottom-left pixel is see-through."),
+         QStringLiteral(":/quillmere-designer/image.png"), QString::fromUtf8(kImageXml),
+         [](QWidget* owner) { return new TImage(owner); }},
         {QStringLiteral("TRadioButton"), QStringLiteral("radiobutton.h"),
          QStringLiteral("Radio button as in a dialog"),
          QStringLiteral("Selected by a click anywhere in its box; the arrow keys move through "

@@ -1,7 +1,9 @@
 #pragma once
 
 // The Qt Designer plugin: the program's own controls (TSpinEdit,
-// TVersionLabel, TURLLabel) in a "Quillmere" group of the widget box.
+// TVersionLabel, TURLLabel, TLabel, TImage, TRadioButton, TCheckBox) in a
+// "Quillmere" group of the widget box, and the window's pictures, which its
+// form names.
 
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 

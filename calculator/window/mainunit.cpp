@@ -2,7 +2,6 @@
 
 #include "formloading.h"
 #include "productfacts.h"
-#include "transparentpicture.h"
 #include "windowplacement.h"
 
 #include <QEvent>
@@ -54,7 +53,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     move(kDesignedPosition);
     setWindowTitle(QString::fromLatin1(quillmere::product::kCaption));
     resultFont_ = VideoBitrate->font();
-    ShowPictures();
     FitControlsToTexts();
     KeepOnlySelectedFormatInTabChain();
     ComboBox1->setFocus(Qt::OtherFocusReason);
@@ -81,19 +79,6 @@ void TForm1::ConnectHandlers() {
     }
     // A user who unticks "Use audio" expects the result to follow at once.
     connect(audio, &QAbstractButton::toggled, this, [this] { TimeEditChange(audio); });
-}
-
-void TForm1::ShowPictures() {
-    const struct {
-        QLabel* image;
-        const char* name;
-    } pictures[] = {{Image3, "clapperboard"}, {Image1, "disc"}, {Image2, "camera"}};
-    for (const auto& picture : pictures) {
-        const QPixmap pixmap = LoadTransparentPicture(
-            QStringLiteral(":/pictures/") + QLatin1String(picture.name), devicePixelRatioF());
-        picture.image->setPixmap(pixmap);
-        picture.image->resize(pixmap.deviceIndependentSize().toSize()); // sized to the picture
-    }
 }
 
 void TForm1::FitControlsToTexts() {

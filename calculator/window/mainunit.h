@@ -68,7 +68,6 @@ protected:
 
 private:
     void ConnectHandlers();
-    void ShowPictures();
     void SetWarning(const QString& text);
     void KeepOnlySelectedFormatInTabChain();
     void FitControlsToTexts();

@@ -1,12 +1,17 @@
 // The Qt Designer plugin as Designer and form loaders use it: loaded from its
 // file, building the window's form through QUiLoader, saving and loading
 // each control's properties, and building controls in design mode once
-// Designer has initialised it.
+// Designer has initialised it, drawn as the program draws them: captions in
+// the program's fonts within their stored boxes, and the pictures that the
+// form names.
 
 #include "URLLabel.h"
 #include "checkbox.h"
+#include "classicmetricsstyle.h"
 #include "designtime.h"
+#include "fontsubstitutes.h"
 #include "formloading.h"
+#include "image.h"
 #include "label.h"
 #include "radiobutton.h"
 #include "spinedit.h"
@@ -17,14 +22,23 @@
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <QtUiTools/QUiLoader>
 
+#include <QAbstractButton>
+#include <QBitmap>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDebug>
 #include <QFile>
+#include <QFontInfo>
+#include <QImage>
 #include <QMetaProperty>
 #include <QPluginLoader>
+#include <QRadioButton>
+#include <QResource>
+#include <QStyle>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -77,6 +91,8 @@ public:
             control = new TRadioButton(parent);
         } else if (className == QLatin1String("TCheckBox")) {
             control = new TCheckBox(parent);
+        } else if (className == QLatin1String("TImage")) {
+            control = new TImage(parent);
         } else {
             return QUiLoader::createWidget(className, parent, name);
         }
@@ -156,6 +172,62 @@ void CompareTrees(QWidget* actual, QWidget* expected) {
     }
 }
 
+// The stored geometry of every widget of a form file, by name.
+std::map<QString, QRect> StoredGeometries(const QString& file) {
+    QFile form(file);
+    if (!form.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    std::map<QString, QRect> geometries;
+    QStringList widgets; // the names of the widgets the reader is inside
+    QXmlStreamReader xml(&form);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("widget")) {
+            widgets.removeLast();
+        }
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("widget")) {
+            widgets.append(xml.attributes().value(QLatin1String("name")).toString());
+        } else if (xml.name() == QLatin1String("property") && !widgets.isEmpty() &&
+                   xml.attributes().value(QLatin1String("name")) == QLatin1String("geometry")) {
+            QRect rect;
+            while (xml.readNextStartElement()) {
+                if (xml.name() != QLatin1String("rect")) {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                while (xml.readNextStartElement()) {
+                    const int value = xml.readElementText().toInt();
+                    if (xml.name() == QLatin1String("x")) {
+                        rect.moveLeft(value);
+                    } else if (xml.name() == QLatin1String("y")) {
+                        rect.moveTop(value);
+                    } else if (xml.name() == QLatin1String("width")) {
+                        rect.setWidth(value);
+                    } else if (xml.name() == QLatin1String("height")) {
+                        rect.setHeight(value);
+                    }
+                }
+            }
+            geometries[widgets.last()] = rect;
+        }
+    }
+    return xml.hasError() ? std::map<QString, QRect>{} : geometries;
+}
+
+// The form as Designer builds it for editing.
+std::unique_ptr<QWidget> LoadFormInDesigner() {
+    InitialiseAsDesigner();
+    QFile file(QStringLiteral(QUILLMERE_FORM));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return Load(file);
+}
+
 } // namespace
 
 // The functions run in this order; the design-time rows and the last
@@ -165,6 +237,7 @@ class TDesignerPluginTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void collection_data();
     void collection();
     void defaultXmlIsTheConstructedControl_data();
@@ -174,7 +247,19 @@ private slots:
     void formBuildsTheUicWindow_data();
     void formBuildsTheUicWindow();
     void designerBuildsInDesignMode();
+    void designerShowsCaptionsWhole();
+    void designerShowsThePictures_data();
+    void designerShowsThePictures();
+    void pictureTakesItsSizeOrLeavesTheBox_data();
+    void pictureTakesItsSizeOrLeavesTheBox();
+    void savedFormKeepsEveryGeometry();
 };
+
+void TDesignerPluginTest::initTestCase() {
+    // The window's pictures can only come from the plugin.
+    QVERIFY(!QResource(QStringLiteral(":/pictures/camera.argb")).isValid());
+    QVERIFY(Collection());
+}
 
 void TDesignerPluginTest::collection_data() {
     QTest::addColumn<QString>("name");
@@ -187,6 +272,8 @@ void TDesignerPluginTest::collection_data() {
                                 << "URLLabel.h";
     QTest::newRow("label") << "TLabel"
                            << "label.h";
+    QTest::newRow("picture") << "TImage"
+                             << "image.h";
     QTest::newRow("radio button") << "TRadioButton"
                                   << "radiobutton.h";
     QTest::newRow("check box") << "TCheckBox"
@@ -197,7 +284,7 @@ void TDesignerPluginTest::collection() {
     QFETCH(QString, name);
     QFETCH(QString, includeFile);
     QVERIFY(Collection());
-    QCOMPARE(Collection()->customWidgets().size(), 6);
+    QCOMPARE(Collection()->customWidgets().size(), 7);
     QDesignerCustomWidgetInterface* control = Control(name);
     QVERIFY(control);
     QCOMPARE(control->group(), QStringLiteral("Quillmere"));
@@ -223,6 +310,7 @@ void TDesignerPluginTest::defaultXmlIsTheConstructedControl() {
     const char* from = name == QLatin1String("TSpinEdit")      ? "QLineEdit"
                        : name == QLatin1String("TRadioButton") ? "QRadioButton"
                        : name == QLatin1String("TCheckBox")    ? "QCheckBox"
+                       : name == QLatin1String("TImage")       ? "QLabel"
                                                                : "TCustomLabel";
     CompareProperties(loaded.get(), constructed.get(), from, name);
 }
@@ -360,6 +448,7 @@ void TDesignerPluginTest::formBuildsTheUicWindow() {
     }
     QVERIFY(loaded);
 
+    TClassicMetricsStyle programStyle; // outlives the widgets that use it
     QWidget built;
     Ui::Form1 ui;
     {
@@ -371,6 +460,12 @@ void TDesignerPluginTest::formBuildsTheUicWindow() {
             designing.emplace();
         }
         ui.setupUi(&built);
+    }
+    // Designer draws check boxes and radio buttons in the program's style.
+    if (building == Building::InDesigner) {
+        for (QAbstractButton* button : built.findChildren<QAbstractButton*>()) {
+            button->setStyle(&programStyle);
+        }
     }
     QCOMPARE(loaded->objectName(), built.objectName());
     CompareTrees(loaded.get(), &built);
@@ -395,6 +490,162 @@ void TDesignerPluginTest::designerBuildsInDesignMode() {
     QCOMPARE(link->font(), link->property("LinkFont").value<QFont>());
     QVERIFY(!link->testAttribute(Qt::WA_SetCursor));
     QCOMPARE(link->geometry(), QRect(360, 220, 217, 13));
+}
+
+// Labels never size themselves in design mode, so each caption must fit the
+// box the form stores, in the font the program asks for, which must be the
+// program's face or one of its stand-ins, not a fallback of the system's.
+// Check boxes and radio buttons leave room for their indicator as the
+// program's style measures it.
+void TDesignerPluginTest::designerShowsCaptionsWhole() {
+    const std::unique_ptr<QWidget> form = LoadFormInDesigner();
+    QVERIFY(form);
+    int captions = 0;
+    for (QWidget* control : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QString text;
+        int indicator = 0;
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+            QStyle* style = button->style();
+            text = button->text();
+            indicator = style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth
+                                                 : QStyle::PM_IndicatorWidth,
+                                           nullptr, button) +
+                        style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                 : QStyle::PM_CheckBoxLabelSpacing,
+                                           nullptr, button);
+        }
+        if (text.isEmpty()) {
+            continue;
+        }
+        ++captions;
+        const QString name = control->objectName();
+        const QString requested = control->font().family();
+        const QString family = QFontInfo(control->font()).family();
+        QVERIFY2(family == requested || QFont::substitutes(requested).contains(family, Qt::CaseInsensitive),
+                 qPrintable(name + QStringLiteral(": ") + requested + QStringLiteral(" drawn in ") +
+                            family));
+        const QFontMetrics metrics = control->fontMetrics();
+        QVERIFY2(indicator + metrics.horizontalAdvance(text) <= control->width(),
+                 qPrintable(name + QStringLiteral(": ") + text));
+        QVERIFY2(metrics.height() <= control->height(), qPrintable(name));
+    }
+    QCOMPARE(captions, 20); // 14 labels, 6 buttons
+    // The program's pixel-exact face, where this system has its clone.
+    if (QFile::exists(DefaultMsSansSerifClone())) {
+        QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("MS Sans Serif"));
+    }
+}
+
+void TDesignerPluginTest::designerShowsThePictures_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("camera") << "Image2"
+                            << "camera.bmp";
+    QTest::newRow("disc") << "Image1"
+                          << "disc.bmp";
+    QTest::newRow("clapperboard") << "Image3"
+                                  << "clapperboard.bmp";
+}
+
+// Each picture as the repository holds it, at its own size, which is the
+// stored box, with the colour of its bottom-left pixel see-through.
+void TDesignerPluginTest::designerShowsThePictures() {
+    QFETCH(QString, control);
+    QFETCH(QString, file);
+    const QImage expected(QStringLiteral(QUILLMERE_PICTURES "/") + file);
+    QVERIFY(!expected.isNull());
+    const std::unique_ptr<QWidget> form = LoadFormInDesigner();
+    QVERIFY(form);
+    // The plugin's own TImage: its class is not this executable's.
+    auto* image = form->findChild<QLabel*>(control);
+    QVERIFY(image);
+    QCOMPARE(QString::fromLatin1(image->metaObject()->className()), QStringLiteral("TImage"));
+    QCOMPARE(image->size(), expected.size());
+    const QPixmap pixmap = image->pixmap();
+    QCOMPARE(pixmap.size(), expected.size());
+    const QImage shown = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage mask = pixmap.mask().toImage();
+    QVERIFY(!mask.isNull());
+    const QRgb key = expected.pixel(0, expected.height() - 1);
+    int seeThrough = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb want = expected.pixel(x, y);
+            const bool opaque = mask.pixelIndex(x, y) == 1;
+            QVERIFY2(opaque == (want != key), qPrintable(QStringLiteral("mask at %1, %2").arg(x).arg(y)));
+            if (opaque) {
+                QVERIFY2(shown.pixel(x, y) == want,
+                         qPrintable(QStringLiteral("pixel at %1, %2").arg(x).arg(y)));
+            } else {
+                ++seeThrough;
+            }
+        }
+    }
+    QVERIFY(seeThrough > 0);
+}
+
+void TDesignerPluginTest::pictureTakesItsSizeOrLeavesTheBox_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a picture of the window") << ":/pictures/disc" << QSize(65, 58) << true;
+    QTest::newRow("a render's own name") << ":/pictures/disc.argb" << QSize(30, 20) << false;
+    QTest::newRow("a misspelt name") << ":/pictures/disk" << QSize(30, 20) << false;
+    QTest::newRow("no name") << "" << QSize(30, 20) << false;
+}
+
+// A name with no picture behind it shows nothing and keeps the stored box,
+// so a form with a wrong name still saves the box it had.
+void TDesignerPluginTest::pictureTakesItsSizeOrLeavesTheBox() {
+    QFETCH(QString, picture);
+    QFETCH(QSize, size);
+    QFETCH(bool, shown);
+    InitialiseAsDesigner();
+    const QString form =
+        QStringLiteral("<ui language=\"c++\"><widget class=\"TImage\" name=\"Image1\">"
+                       "<property name=\"geometry\"><rect><x>0</x><y>0</y><width>30</width>"
+                       "<height>20</height></rect></property>"
+                       "<property name=\"Picture\" stdset=\"0\"><string>%1</string></property>"
+                       "</widget></ui>")
+            .arg(picture);
+    const std::unique_ptr<QWidget> loaded = LoadText(form);
+    QVERIFY(loaded);
+    auto* image = qobject_cast<QLabel*>(loaded.get());
+    QVERIFY(image);
+    QCOMPARE(image->property("Picture").toString(), picture);
+    QCOMPARE(image->size(), size);
+    QCOMPARE(!image->pixmap().isNull(), shown);
+}
+
+// Qt Designer writes a form in its own layout, but every widget keeps the
+// box it had (scripts/designer-session saves the form; see
+// designer_roundtrip.sh).
+void TDesignerPluginTest::savedFormKeepsEveryGeometry() {
+    const QString saved = qEnvironmentVariable("QUILLMERE_DESIGNER_SAVED_FORM");
+    if (saved.isEmpty()) {
+        QSKIP("no form saved by Designer (QUILLMERE_DESIGNER_SAVED_FORM)");
+    }
+    const std::map<QString, QRect> stored = StoredGeometries(QStringLiteral(QUILLMERE_FORM));
+    const std::map<QString, QRect> written = StoredGeometries(saved);
+    QCOMPARE(stored.size(), std::size_t{34}); // the window and its 33 controls
+    for (const auto& [name, geometry] : stored) {
+        const auto found = written.find(name);
+        QVERIFY2(found != written.end(), qPrintable(name));
+        QVERIFY2(found->second == geometry,
+                 qPrintable(name + QStringLiteral(": %1, %2, %3 x %4 saved as %5, %6, %7 x %8")
+                                       .arg(geometry.x())
+                                       .arg(geometry.y())
+                                       .arg(geometry.width())
+                                       .arg(geometry.height())
+                                       .arg(found->second.x())
+                                       .arg(found->second.y())
+                                       .arg(found->second.width())
+                                       .arg(found->second.height())));
+    }
+    QCOMPARE(written.size(), stored.size());
 }
 
 QTEST_MAIN(TDesignerPluginTest)
