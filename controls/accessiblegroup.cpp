@@ -30,8 +30,8 @@ TAccessibleGroup* TAccessibleGroup::Of(const QWidget* widget) {
     if (!widget || !widget->parentWidget()) {
         return nullptr;
     }
-    const auto groups = widget->parentWidget()->findChildren<TAccessibleGroup*>(
-        Qt::FindDirectChildrenOnly);
+    const auto groups =
+        widget->parentWidget()->findChildren<TAccessibleGroup*>(Qt::FindDirectChildrenOnly);
     for (TAccessibleGroup* group : groups) {
         for (const QPointer<QWidget>& member : group->members_) {
             if (member == widget) {

@@ -6,7 +6,8 @@ namespace {
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (className == QLatin1String("TAccessibleGroup") && object) {
-        return new TAccessibleGroupAccessible(static_cast<TAccessibleGroup*>(object)); // Qt's cache owns it
+        return new TAccessibleGroupAccessible(
+            static_cast<TAccessibleGroup*>(object)); // Qt's cache owns it
     }
     return nullptr;
 }
@@ -71,14 +72,16 @@ int TAccessibleGroupAccessible::indexOfChild(const QAccessibleInterface* child) 
     if (!child) {
         return -1;
     }
-    return static_cast<int>(Group()->ShownMembers().indexOf(qobject_cast<QWidget*>(child->object())));
+    return static_cast<int>(
+        Group()->ShownMembers().indexOf(qobject_cast<QWidget*>(child->object())));
 }
 
 QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
 TAccessibleGroupAccessible::relations(QAccessible::Relation match) const {
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> related;
     if (match & QAccessible::Label) {
-        if (QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(Group()->Heading())) {
+        if (QAccessibleInterface* heading =
+                QAccessible::queryAccessibleInterface(Group()->Heading())) {
             related.append({heading, QAccessible::Label});
         }
     }

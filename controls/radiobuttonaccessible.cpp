@@ -59,7 +59,8 @@ TRadioButtonAccessible::relations(QAccessible::Relation match) const {
     auto related = QAccessibleWidget::relations(match);
     const TAccessibleGroup* group = TAccessibleGroup::Of(widget());
     if ((match & QAccessible::Label) && group) {
-        if (QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(group->Heading())) {
+        if (QAccessibleInterface* heading =
+                QAccessible::queryAccessibleInterface(group->Heading())) {
             related.append({heading, QAccessible::Label});
         }
     }

@@ -454,9 +454,9 @@ private slots:
         for (QWidget* control : form_->findChildren<QWidget*>()) {
             QAccessibleInterface* accessible = Accessible(control);
             QVERIFY(accessible);
-            QVERIFY2(accessible->relations(QAccessible::Controlled | QAccessible::Controller)
-                         .isEmpty(),
-                     qPrintable(control->objectName()));
+            QVERIFY2(
+                accessible->relations(QAccessible::Controlled | QAccessible::Controller).isEmpty(),
+                qPrintable(control->objectName()));
         }
     }
 
@@ -489,9 +489,8 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::newRow("length set as a value") << "TimeEdit" << QVariant(74.0) << "74"
                                                << "1245 kbps";
-        QTest::newRow("CD count set as a value: size follows")
-            << "CDCount" << QVariant(2.0) << "2"
-            << "2110 kbps";
+        QTest::newRow("CD count set as a value: size follows") << "CDCount" << QVariant(2.0) << "2"
+                                                               << "2110 kbps";
         QTest::newRow("length text that is no whole number reads as 0")
             << "TimeEdit" << QVariant("1.5") << "1.5"
             << "not possible";
@@ -522,24 +521,19 @@ private slots:
         auto row = [](const char* name, Action action, QStringList spoken) {
             QTest::newRow(name) << std::move(action) << std::move(spoken);
         };
-        row(
-            "length typed quickly: the last result once",
+        row("length typed quickly: the last result once",
             [](TForm1& f) { TypeInto(f.TimeEdit, QStringLiteral("1500")); }, {"-30 kbps"});
-        row(
-            "count stepped up", [](TForm1& f) { Click(f.CDCount->UpButton()); }, {"2110 kbps"});
-        row(
-            "a note shows with its result", [](TForm1& f) { Click(f.vcd); },
+        row("count stepped up", [](TForm1& f) { Click(f.CDCount->UpButton()); }, {"2110 kbps"});
+        row("a note shows with its result", [](TForm1& f) { Click(f.vcd); },
             {"975 kbps (Fixed at 1150 Kbps!)"});
-        row(
-            "a note goes: the result alone",
+        row("a note goes: the result alone",
             [](TForm1& f) {
                 Click(f.vcd);
                 Pause();
                 Click(f.divx3);
             },
             {"975 kbps (Fixed at 1150 Kbps!)", "983 kbps"});
-        row(
-            "a note goes while the result stays",
+        row("a note goes while the result stays",
             [](TForm1& f) {
                 TypeInto(f.TimeEdit, QStringLiteral("0"));
                 Pause();
@@ -548,18 +542,15 @@ private slots:
                 Click(f.divx4);
             },
             {"not possible", "not possible (Cannot exceed 2600 Kbps!)", "not possible"});
-        row(
-            "one note for another in one burst",
+        row("one note for another in one burst",
             [](TForm1& f) {
                 Click(f.vcd);
                 Click(f.svcd);
             },
             {"960 kbps (Cannot exceed 2600 Kbps!)"});
-        row(
-            "typing the shown length again says nothing",
+        row("typing the shown length again says nothing",
             [](TForm1& f) { TypeInto(f.TimeEdit, QStringLiteral("90")); }, {});
-        row(
-            "an empty length keeps the result and says nothing",
+        row("an empty length keeps the result and says nothing",
             [](TForm1& f) { TypeInto(f.TimeEdit, QString()); }, {});
     }
     void resultIsSpoken() {
@@ -575,8 +566,7 @@ private slots:
         }
         QTEST(texts, "spoken");
         QCOMPARE(QApplication::focusWidget(), focused);
-        QCOMPARE(Accessible(form_->Announcer())->text(QAccessible::Name),
-                 form_->SpokenResult());
+        QCOMPARE(Accessible(form_->Announcer())->text(QAccessible::Name), form_->SpokenResult());
     }
 
     // The result the window opens with is read with the window, not spoken
