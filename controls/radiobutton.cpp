@@ -1,9 +1,13 @@
 #include "radiobutton.h"
 
+#include "radiobuttonaccessible.h"
+
 #include <QKeyEvent>
 #include <QList>
 
-TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent) {}
+TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent) {
+    TRadioButtonAccessible::Install();
+}
 
 bool TRadioButton::hitButton(const QPoint& pos) const {
     return rect().contains(pos);

@@ -2,7 +2,9 @@
 
 #include "integerreading.h"
 #include "spinbutton.h"
+#include "spineditaccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -18,6 +20,7 @@ constexpr int kButtonWidth = 15;
 TSpinEdit::TSpinEdit(QWidget* parent, Beeper beep)
     : QLineEdit(parent), up_(new TSpinButton(Qt::UpArrow, this)),
       down_(new TSpinButton(Qt::DownArrow, this)), beep_(std::move(beep)) {
+    TSpinEditAccessible::Install();
     setTextMargins(0, 0, kButtonWidth, 0);
     // Keep the caret where the user puts it; a button press brings focus here.
     connect(up_, &QAbstractButton::pressed, this, [this] { setFocus(Qt::MouseFocusReason); });
@@ -119,5 +122,11 @@ void TSpinEdit::TextMayHaveChanged(const QString& text) {
         return;
     }
     lastText_ = text;
+    const std::int32_t value = Value();
+    if (value != lastValue_) {
+        lastValue_ = value;
+        QAccessibleValueChangeEvent changed(this, value);
+        QAccessible::updateAccessibility(&changed);
+    }
     emit OnChange(this);
 }

@@ -57,4 +57,5 @@ private:
     // QLineEdit signals textChanged also when an edit leaves the text as it
     // was (a selection typed over with itself); OnChange needs a real change.
     QString lastText_;
+    std::int32_t lastValue_ = 0; // what assistive technologies were last told
 };

@@ -1,6 +1,9 @@
 #include "mainunit.h"
 
+#include "accessiblegroup.h"
+#include "announcer.h"
 #include "formloading.h"
+#include "mainunitaccessible.h"
 #include "productfacts.h"
 #include "windowplacement.h"
 
@@ -39,6 +42,7 @@ QFont FontThatFits(const QFont& designed, const QString& text, qreal room, const
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    TForm1Accessible::Install();
     {
         // Controls get their stored values before any handler is attached.
         const TFormLoading loading;
@@ -55,6 +59,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     resultFont_ = VideoBitrate->font();
     FitControlsToTexts();
     KeepOnlySelectedFormatInTabChain();
+    SetUpAccessibility();
     ComboBox1->setFocus(Qt::OtherFocusReason);
     FormCreate(this);
     ConnectHandlers();
@@ -68,9 +73,12 @@ void TForm1::ConnectHandlers() {
     connect(TimeEdit, &TSpinEdit::OnChange, this, &TForm1::TimeEditChange);
     connect(FileSizeMb, &TSpinEdit::OnChange, this, &TForm1::FileSizeMBChange);
     // toggled(true) comes from the newly selected button alone; clicking the
-    // button that is already selected raises nothing.
+    // button that is already selected raises nothing. Each button is the
+    // context of its own connection: assistive technologies are told that a
+    // button controls whatever receives its signals, and the window is no
+    // control of the buttons.
     for (QRadioButton* button : {divx3, divx4, vcd, svcd, xvcd}) {
-        connect(button, &QAbstractButton::toggled, this, [this, button](bool checked) {
+        connect(button, &QAbstractButton::toggled, button, [this, button](bool checked) {
             KeepOnlySelectedFormatInTabChain();
             if (checked) {
                 divx3Click(button);
@@ -78,7 +86,29 @@ void TForm1::ConnectHandlers() {
         });
     }
     // A user who unticks "Use audio" expects the result to follow at once.
-    connect(audio, &QAbstractButton::toggled, this, [this] { TimeEditChange(audio); });
+    connect(audio, &QAbstractButton::toggled, audio, [this] { TimeEditChange(audio); });
+}
+
+void TForm1::SetUpAccessibility() {
+    // The unit beside a box says what its number counts.
+    TimeEdit->setAccessibleDescription(Label2->Caption());
+    FileSizeMb->setAccessibleDescription(Label3->Caption());
+    // The format buttons are one choice under the "Video" heading; the
+    // hidden one stays out of sight of assistive technologies as well.
+    new TAccessibleGroup(Label11, {divx3, divx4, vcd, svcd, xvcd});
+    announcer_ = new TAnnouncer(this);
+}
+
+QString TForm1::SpokenResult() const {
+    const QString note = warning->Caption();
+    return note.isEmpty() ? VideoBitrate->text() : VideoBitrate->text() + QLatin1Char(' ') + note;
+}
+
+void TForm1::AnnounceResult() {
+    // The result the window opens with is read with the window itself.
+    if (activated_) {
+        announcer_->Say(SpokenResult());
+    }
 }
 
 void TForm1::FitControlsToTexts() {
@@ -138,6 +168,7 @@ void TForm1::KeepOnlySelectedFormatInTabChain() {
 void TForm1::SetWarning(const QString& text) {
     warning->SetCaption(text); // an auto-sized label: its width follows the text
     FitResultText();
+    AnnounceResult(); // a note that shows or goes is spoken with the result
 }
 
 bool TForm1::event(QEvent* event) {
@@ -146,6 +177,7 @@ bool TForm1::event(QEvent* event) {
     if (first) {
         activated_ = true;
         FormActivate(this);
+        announcer_->SetSpoken(SpokenResult());
     }
     const bool handled = QWidget::event(event);
     if (first) {
@@ -345,4 +377,5 @@ void TForm1::TimeEditChange(QObject* /*sender*/) {
         svcd->isChecked(), AudioRate, AudioCorrection);
     VideoBitrate->setText(QString::fromStdString(quillmere::FormatVideoBitrate(result)));
     FitResultText();
+    AnnounceResult();
 }

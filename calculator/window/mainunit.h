@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 
+class TAnnouncer;
+
 // uic's class is named after the form's object name, Form1, as Qt Designer
 // names it when it saves the form.
 class TForm1 : public QWidget, private Ui::Form1 {
@@ -52,6 +54,12 @@ public:
     using Ui::Form1::warning;
     using Ui::Form1::xvcd;
 
+    // Speaks the result and the note, as they show, to a screen reader
+    // after each change, without moving the focus.
+    [[nodiscard]] TAnnouncer* Announcer() const { return announcer_; }
+    // What the announcer says of the result and the note as they show now.
+    [[nodiscard]] QString SpokenResult() const;
+
 public slots:
     void FormCreate(QObject* sender);
     void FormActivate(QObject* sender);
@@ -72,6 +80,8 @@ private:
     void KeepOnlySelectedFormatInTabChain();
     void FitControlsToTexts();
     void FitResultText();
+    void SetUpAccessibility();
+    void AnnounceResult();
 
     // Keeping the whole frame on the screen, on X11: placed before the
     // window is first mapped, with the frame the window manager announces,
@@ -83,4 +93,5 @@ private:
     bool activated_ = false;
     Placement placement_ = Placement::NotYet;
     bool mapped_ = false;
+    TAnnouncer* announcer_ = nullptr;
 };

@@ -1,11 +1,13 @@
 // The numeric spin box with real widgets: reading, the typing filter with
 // its beep (keys and input-method commits), stepping by keys and buttons
-// (with auto-repeat), and its change signal.
+// (with auto-repeat), its change signal, and what assistive technologies
+// read and write of it.
 
 #include "spinbutton.h"
 #include "spinedit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -13,6 +15,8 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 class TSpinEditTest : public QObject {
     Q_OBJECT
@@ -211,6 +215,88 @@ private slots:
         other.activateWindow();
         box_->clearFocus();
         QCOMPARE(box_->text(), QStringLiteral("x1"));
+    }
+
+    // The value assistive technologies read is the value every reader of
+    // the box gets, over the whole 32-bit range, while the text stays as typed.
+    void accessibleValueIsTheValueRead_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("whole number") << "90" << 90;
+        QTest::newRow("leading blank") << " 90" << 90;
+        QTest::newRow("decimal point reads as 0") << "1.5" << 0;
+        QTest::newRow("letters read as 0") << "abc" << 0;
+        QTest::newRow("empty reads as 0") << "" << 0;
+        QTest::newRow("largest") << "2147483647" << 2147483647;
+        QTest::newRow("smallest") << "-2147483648" << int(-2147483648LL);
+        QTest::newRow("one beyond the largest reads as 0") << "2147483648" << 0;
+        QTest::newRow("hexadecimal") << "$FFFFFFFF" << -1;
+    }
+    void accessibleValueIsTheValueRead() {
+        QFETCH(QString, text);
+        box_->setText(text);
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(box_.get());
+        QVERIFY(box);
+        QCOMPARE(box->role(), QAccessible::SpinBox);
+        QAccessibleValueInterface* value = box->valueInterface();
+        QVERIFY(value);
+        QTEST(value->currentValue().toInt(), "value");
+        QCOMPARE(value->minimumValue().toLongLong(), -2147483648LL);
+        QCOMPARE(value->maximumValue().toLongLong(), 2147483647LL);
+        QCOMPARE(value->minimumStepSize().toInt(), 1);
+        QVERIFY(box->textInterface());
+        QCOMPARE(box->textInterface()->text(0, box->textInterface()->characterCount()), text);
+        QCOMPARE(box->text(QAccessible::Value), text);
+        QVERIFY(box->state().editable);
+    }
+
+    // A value set over accessibility writes its decimal text, as SetValue
+    // does, and raises the change signal only when the text differs. A
+    // value that no 32-bit integer holds leaves the text.
+    void valueSetOverAccessibility_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<double>("set");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("whole number") << "90" << 74.0 << "74" << 1;
+        QTest::newRow("over text that reads as 0") << "x1" << 5.0 << "5" << 1;
+        QTest::newRow("negative") << "90" << -5.0 << "-5" << 1;
+        QTest::newRow("fraction rounds to nearest") << "90" << 74.6 << "75" << 1;
+        QTest::newRow("largest") << "0" << 2147483647.0 << "2147483647" << 1;
+        QTest::newRow("smallest") << "0" << -2147483648.0 << "-2147483648" << 1;
+        QTest::newRow("beyond the largest is refused") << "90" << 2147483648.0 << "90" << 0;
+        QTest::newRow("below the smallest is refused") << "90" << -2147483649.0 << "90" << 0;
+        QTest::newRow("not a number is refused") << "90" << std::nan("") << "90" << 0;
+        QTest::newRow("the value shown changes nothing") << "90" << 90.0 << "90" << 0;
+        QTest::newRow("same value, other text: the decimal text") << " 90" << 90.0 << "90" << 1;
+    }
+    void valueSetOverAccessibility() {
+        QFETCH(QString, start);
+        QFETCH(double, set);
+        box_->setText(start);
+        QSignalSpy changes(box_.get(), &TSpinEdit::OnChange);
+        QAccessible::queryAccessibleInterface(box_.get())->valueInterface()->setCurrentValue(set);
+        QTEST(box_->text(), "text");
+        QTEST(int(changes.count()), "changes");
+    }
+
+    // Edits over accessibility write the text as a paste does: unfiltered,
+    // no beep, one change signal.
+    void textEditedOverAccessibility() {
+        box_->setText(QStringLiteral("90"));
+        QSignalSpy changes(box_.get(), &TSpinEdit::OnChange);
+        QAccessibleEditableTextInterface* edit =
+            QAccessible::queryAccessibleInterface(box_.get())->editableTextInterface();
+        QVERIFY(edit);
+        edit->insertText(1, QStringLiteral(".5"));
+        QCOMPARE(box_->text(), QStringLiteral("9.50"));
+        edit->replaceText(0, 4, QStringLiteral("x"));
+        QCOMPARE(box_->text(), QStringLiteral("x"));
+        edit->deleteText(0, 1);
+        QCOMPARE(box_->text(), QString());
+        edit->deleteText(0, 5); // beyond the text: nothing
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(beeps_, 0);
     }
 
 private:

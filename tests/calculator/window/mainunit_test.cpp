@@ -1,7 +1,9 @@
 // The calculator window with real widgets on the offscreen platform: the
 // chains from user input to the result, the first result, the format group,
-// keyboard order, assistive names and the layout.
+// keyboard order, what assistive technologies read and hear, and the layout.
 
+#include "accessiblegroup.h"
+#include "announcer.h"
 #include "applicationsetup.h"
 #include "mainunit.h"
 
@@ -42,6 +44,15 @@ void SelectWithKeyboard(QComboBox* list, int index) {
 
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Lets the announcer's delay run out, so what follows is a burst of its own.
+void Pause() {
+    QTest::qWait(2 * TAnnouncer::kDelayMs);
+}
+
+QAccessibleInterface* Accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
 }
 
 } // namespace
@@ -376,6 +387,198 @@ private slots:
         QVERIFY(button->actionInterface());
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTEST(spin->text(), "afterPress");
+    }
+
+    // The window is a frame named by its caption, also while minimised,
+    // when Qt on its own would read the icon text.
+    void windowIsAFrameNamedByItsCaption() {
+        QAccessibleInterface* window = Accessible(form_.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), form_->windowTitle());
+        form_->setWindowIconText(QStringLiteral("icon text"));
+        form_->showMinimized();
+        QVERIFY(form_->isMinimized());
+        QCOMPARE(window->text(QAccessible::Name), form_->windowTitle());
+    }
+
+    // Frame lines, pictures and the hidden XVCD button are left out; the
+    // four shown format buttons stand in one grouping named "Video"; the
+    // announcer comes last. Every child knows its place.
+    void treeHoldsWhatAUserWorksWith() {
+        QAccessibleInterface* window = Accessible(form_.get());
+        QStringList names;
+        QAccessibleInterface* formats = nullptr;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            QVERIFY(child);
+            QCOMPARE(child->parent(), window);
+            QCOMPARE(window->indexOfChild(child), i);
+            QVERIFY(child->role() != QAccessible::Graphic);
+            if (child->role() == QAccessible::Grouping) {
+                QVERIFY(!formats);
+                formats = child;
+            }
+            names << child->object()->objectName();
+        }
+        for (const char* leftOut : {"Bevel1", "Bevel2", "Bevel3", "Bevel4", "Bevel5", "Image1",
+                                    "Image2", "Image3", "xvcd", "divx3"}) {
+            QVERIFY2(!names.contains(QLatin1String(leftOut)), leftOut);
+        }
+        QCOMPARE(window->child(window->childCount() - 1)->object(), form_->Announcer());
+
+        QVERIFY(formats);
+        QCOMPARE(formats->text(QAccessible::Name), QStringLiteral("Video"));
+        QList<QObject*> members;
+        for (int i = 0; i < formats->childCount(); ++i) {
+            members << formats->child(i)->object();
+            QCOMPARE(formats->child(i)->parent(), formats);
+            QCOMPARE(formats->child(i)->role(), QAccessible::RadioButton);
+        }
+        QCOMPARE(members, (QList<QObject*>{form_->divx3, form_->divx4, form_->vcd, form_->svcd}));
+        QCOMPARE(Accessible(form_->xvcd)->parent(), formats);
+    }
+
+    // The heading names the format choice for every button in it.
+    void formatButtonsAreLabelledByTheVideoHeading() {
+        for (QRadioButton* button : {form_->divx3, form_->divx4, form_->vcd, form_->svcd}) {
+            const auto labels = Accessible(button)->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Video"));
+            QCOMPARE(labels.first().first->role(), QAccessible::StaticText);
+        }
+    }
+
+    // The window receives the buttons' and the check box's signals; that
+    // makes it no control of theirs.
+    void noControlClaimsToControlAnything() {
+        for (QWidget* control : form_->findChildren<QWidget*>()) {
+            QAccessibleInterface* accessible = Accessible(control);
+            QVERIFY(accessible);
+            QVERIFY2(
+                accessible->relations(QAccessible::Controlled | QAccessible::Controller).isEmpty(),
+                qPrintable(control->objectName()));
+        }
+    }
+
+    // The number boxes are spin buttons; a box's unit label describes it.
+    void numberBoxesAreSpinButtonsWithTheirUnit_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("value");
+        QTest::newRow("length in minutes") << "TimeEdit"
+                                           << "Minutes" << 90;
+        QTest::newRow("size in Mb") << "FileSizeMb"
+                                    << "Mb" << 710;
+        QTest::newRow("CD count: no unit") << "CDCount"
+                                           << "" << 1;
+    }
+    void numberBoxesAreSpinButtonsWithTheirUnit() {
+        QFETCH(QString, box);
+        QAccessibleInterface* accessible = Accessible(form_->findChild<TSpinEdit*>(box));
+        QCOMPARE(accessible->role(), QAccessible::SpinBox);
+        QTEST(accessible->text(QAccessible::Description), "description");
+        QTEST(accessible->valueInterface()->currentValue().toInt(), "value");
+    }
+
+    // What assistive technologies set in a box reaches the result as typing
+    // does, and the value they read is the one the result was made from.
+    void boxesSetOverAccessibilityRecalculate_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("length set as a value") << "TimeEdit" << QVariant(74.0) << "74"
+                                               << "1245 kbps";
+        QTest::newRow("CD count set as a value: size follows") << "CDCount" << QVariant(2.0) << "2"
+                                                               << "2110 kbps";
+        QTest::newRow("length text that is no whole number reads as 0")
+            << "TimeEdit" << QVariant("1.5") << "1.5"
+            << "not possible";
+    }
+    void boxesSetOverAccessibilityRecalculate() {
+        QFETCH(QString, box);
+        QFETCH(QVariant, value);
+        QAccessibleInterface* accessible = Accessible(form_->findChild<TSpinEdit*>(box));
+        if (value.typeId() == QMetaType::QString) {
+            const int length = accessible->textInterface()->characterCount();
+            accessible->editableTextInterface()->replaceText(0, length, value.toString());
+        } else {
+            accessible->valueInterface()->setCurrentValue(value);
+        }
+        QTEST(form_->findChild<TSpinEdit*>(box)->text(), "text");
+        QTEST(form_->VideoBitrate->text(), "result");
+        if (value.typeId() == QMetaType::QString) {
+            QCOMPARE(accessible->valueInterface()->currentValue().toInt(), 0);
+        }
+    }
+
+    // After a change, the result is spoken as the window shows it, with the
+    // note when one shows, once the burst of changes is over; the focus
+    // stays where the user is.
+    void resultIsSpoken_data() {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QStringList>("spoken");
+        auto row = [](const char* name, Action action, QStringList spoken) {
+            QTest::newRow(name) << std::move(action) << std::move(spoken);
+        };
+        row("length typed quickly: the last result once",
+            [](TForm1& f) { TypeInto(f.TimeEdit, QStringLiteral("1500")); }, {"-30 kbps"});
+        row("count stepped up", [](TForm1& f) { Click(f.CDCount->UpButton()); }, {"2110 kbps"});
+        row("a note shows with its result", [](TForm1& f) { Click(f.vcd); },
+            {"975 kbps (Fixed at 1150 Kbps!)"});
+        row("a note goes: the result alone",
+            [](TForm1& f) {
+                Click(f.vcd);
+                Pause();
+                Click(f.divx3);
+            },
+            {"975 kbps (Fixed at 1150 Kbps!)", "983 kbps"});
+        row("a note goes while the result stays",
+            [](TForm1& f) {
+                TypeInto(f.TimeEdit, QStringLiteral("0"));
+                Pause();
+                Click(f.svcd);
+                Pause();
+                Click(f.divx4);
+            },
+            {"not possible", "not possible (Cannot exceed 2600 Kbps!)", "not possible"});
+        row("one note for another in one burst",
+            [](TForm1& f) {
+                Click(f.vcd);
+                Click(f.svcd);
+            },
+            {"960 kbps (Cannot exceed 2600 Kbps!)"});
+        row("typing the shown length again says nothing",
+            [](TForm1& f) { TypeInto(f.TimeEdit, QStringLiteral("90")); }, {});
+        row("an empty length keeps the result and says nothing",
+            [](TForm1& f) { TypeInto(f.TimeEdit, QString()); }, {});
+    }
+    void resultIsSpoken() {
+        QFETCH(Action, action);
+        QSignalSpy spoken(form_->Announcer(), &TAnnouncer::OnSpoken);
+        action(*form_);
+        QWidget* focused = QApplication::focusWidget();
+        Pause();
+        QVERIFY(!form_->Announcer()->IsWaiting());
+        QStringList texts;
+        for (const QList<QVariant>& arguments : spoken) {
+            texts << arguments.first().toString();
+        }
+        QTEST(texts, "spoken");
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(Accessible(form_->Announcer())->text(QAccessible::Name), form_->SpokenResult());
+    }
+
+    // The result the window opens with is read with the window, not spoken
+    // on its own.
+    void firstResultIsNotAnnounced() {
+        TForm1 fresh;
+        QSignalSpy spoken(fresh.Announcer(), &TAnnouncer::OnSpoken);
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowActive(&fresh));
+        Pause();
+        QCOMPARE(spoken.count(), 0);
+        QCOMPARE(fresh.Announcer()->Spoken(), QStringLiteral("1007 kbps"));
     }
 
     // The form loader never auto-sizes a label while the form is read, though
