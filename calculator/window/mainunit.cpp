@@ -5,24 +5,13 @@
 #include "formloading.h"
 #include "mainunitaccessible.h"
 #include "productfacts.h"
-#include "windowplacement.h"
 
 #include <QEvent>
-#include <QShowEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QRadioButton>
-#include <QScreen>
-#include <QWindow>
 
 #include <initializer_list>
-
-#if QUILLMERE_X11
-#include "x11framing.h"
-
-#include <chrono>
-#endif
 
 namespace {
 
@@ -41,7 +30,7 @@ QFont FontThatFits(const QFont& designed, const QString& text, qreal room, const
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), placement_(this, kDesignedPosition) {
     TForm1Accessible::Install();
     {
         // Controls get their stored values before any handler is attached.
@@ -193,119 +182,12 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Sent once the native window exists and before it is mapped.
-    if (placement_ == Placement::NotYet && !event->spontaneous()) {
-        PlaceOnScreen();
-    }
+    placement_.OnShown(*event);
 }
 
 bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-#if QUILLMERE_X11
-    if (placement_ == Placement::AwaitingFrame && eventType == "xcb_generic_event_t") {
-        const auto* generic = static_cast<const xcb_generic_event_t*>(message);
-        const auto window = static_cast<xcb_window_t>(winId());
-        const int type = generic->response_type & 0x7f;
-        // Once mapped, the window stands in its frame; the frame extents
-        // may come with the mapping or just after it.
-        if (type == XCB_MAP_NOTIFY &&
-            reinterpret_cast<const xcb_map_notify_event_t*>(generic)->window == window) {
-            mapped_ = true;
-            PlaceOnScreen();
-        } else if (type == XCB_PROPERTY_NOTIFY && mapped_ &&
-                   reinterpret_cast<const xcb_property_notify_event_t*>(generic)->window ==
-                       window) {
-            PlaceOnScreen();
-        }
-    }
-#endif
+    placement_.OnNativeEvent(eventType, message);
     return QWidget::nativeEvent(eventType, message, result);
-}
-
-void TForm1::PlaceOnScreen() {
-#if QUILLMERE_X11
-    // Only X11 lets a window place itself; on Wayland the compositor does.
-    // The offscreen platform can offer the X11 interface without a
-    // connection, so the platform is asked by name.
-    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    QScreen* screen = QGuiApplication::screenAt(kDesignedPosition);
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (!x11 || !x11->connection() || !screen || !windowHandle()) {
-        placement_ = Placement::Done;
-        return;
-    }
-    xcb_connection_t* connection = x11->connection();
-    const auto window = static_cast<xcb_window_t>(winId());
-    const xcb_window_t root = quillmere::x11::RootOf(connection, window);
-    const std::optional<QRect> client = quillmere::x11::GeometryOnRoot(connection, window, root);
-    const std::optional<QRect> rootArea = quillmere::x11::GeometryOnRoot(connection, root, root);
-    if (!client.has_value() || !rootArea.has_value()) {
-        placement_ = Placement::Done;
-        return;
-    }
-    const QRect clientRect = *client;
-    const QRect rootRect = *rootArea;
-
-    // Before the first mapping the frame is the one the window manager
-    // announces, or none when no window manager runs; once mapped it is the
-    // real one, and the window is checked where the window manager put it.
-    const bool managed = quillmere::x11::WindowManagerRuns(connection, root);
-    std::optional<QMargins> frame = quillmere::x11::FrameExtents(connection, window);
-    QPoint frameAt;
-    if (placement_ == Placement::NotYet) {
-        if (!frame && managed) {
-            frame = quillmere::x11::RequestFrameExtents(connection, root, window,
-                                                        std::chrono::milliseconds(200));
-        }
-        placement_ = managed ? Placement::AwaitingFrame : Placement::Done;
-    } else if (!frame) {
-        return; // mapped, but the window manager has not told its frame yet
-    } else {
-        placement_ = Placement::Done;
-    }
-    const QMargins margins = frame.value_or(QMargins());
-
-    // Qt's logical coordinates are the device's scaled about the screen's
-    // top-left, which both share; the device's are exact.
-    const double scale = screen->devicePixelRatio();
-    const QPoint origin = screen->geometry().topLeft();
-    if (mapped_) {
-        frameAt = clientRect.topLeft() - QPoint(margins.left(), margins.top());
-    } else {
-        frameAt = (kDesignedPosition - origin) * scale + origin;
-    }
-    const QRect monitor(origin, QSize(qRound(screen->geometry().width() * scale),
-                                      qRound(screen->geometry().height() * scale)));
-    QRect area = monitor & rootRect;
-    if (const std::optional<QRect> work = quillmere::x11::WorkArea(connection, root)) {
-        area &= *work;
-    }
-    const QRect whole(frameAt, clientRect.size().grownBy(margins));
-    const QPoint placed = quillmere::PlaceFrame(whole, area);
-    if (area.isEmpty() || placed == frameAt) {
-        return;
-    }
-    // Placed by the client area's position, which the window manager takes
-    // as it is: the frame's extents are known here in device pixels, and
-    // Qt's rounding of them to logical pixels would shift the frame.
-    const QPoint inset(margins.left(), margins.top());
-    const QRect clientRange(area.topLeft() + inset,
-                            QPoint(qMax(area.left(), area.right() + 1 - whole.width()),
-                                   qMax(area.top(), area.bottom() + 1 - whole.height())) +
-                                inset);
-    const QPoint target = placed + inset;
-    const QPoint logical(quillmere::LogicalCoordinateWithin(target.x(), clientRange.left(),
-                                                            clientRange.right(), scale, origin.x()),
-                         quillmere::LogicalCoordinateWithin(target.y(), clientRange.top(),
-                                                            clientRange.bottom(), scale,
-                                                            origin.y()));
-    setGeometry(QRect(logical, size()));
-#else
-    placement_ = Placement::Done;
-#endif
 }
 
 void TForm1::FormCreate(QObject* /*sender*/) {

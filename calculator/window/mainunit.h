@@ -4,6 +4,7 @@
 // count), format, audio, and the average video bitrate, recomputed live.
 
 #include "bitratemodel.h"
+#include "screenplacement.h"
 #include "ui_mainunit.h"
 
 #include <QFont>
@@ -83,15 +84,8 @@ private:
     void SetUpAccessibility();
     void AnnounceResult();
 
-    // Keeping the whole frame on the screen, on X11: placed before the
-    // window is first mapped, with the frame the window manager announces,
-    // and checked again once the window manager has framed it.
-    enum class Placement { NotYet, AwaitingFrame, Done };
-    void PlaceOnScreen();
-
     QFont resultFont_; // the result's font as the form gives it
     bool activated_ = false;
-    Placement placement_ = Placement::NotYet;
-    bool mapped_ = false;
+    TScreenPlacement placement_; // the whole frame on the screen
     TAnnouncer* announcer_ = nullptr;
 };

@@ -39,7 +39,8 @@ int LogicalCoordinateWithin(int target, int low, int high, double scale, int ori
         if (image < low || image > high) {
             continue;
         }
-        if (!found || std::abs(image - target) < std::abs(DeviceImage(best, scale, origin) - target)) {
+        if (!found ||
+            std::abs(image - target) < std::abs(DeviceImage(best, scale, origin) - target)) {
             best = logical;
             found = true;
         }
