@@ -5,10 +5,6 @@
 namespace quillmere::budget {
 namespace {
 
-Int128 CountOver(const Rational& seconds, const Rational& perSecond) {
-    return (seconds * perSecond).Ceil(); // a started frame or packet counts whole
-}
-
 Rational AudioBytes(const StreamSet& streams) {
     Rational bits;
     for (const Int128 rate : streams.audioBitsPerSecond) {
@@ -17,34 +13,21 @@ Rational AudioBytes(const StreamSet& streams) {
     return bits / Rational(8);
 }
 
-// Everything the container adds inside the payload, and outside it.
-struct ContainerItems {
-    Rational insidePayload;
-    Rational outsidePayload;
-};
-
-ContainerItems ItemsOf(const StreamSet& streams) {
-    const ContainerModel& model = ModelOf(streams.container);
-    const Rational& seconds = streams.durationSeconds;
-    ContainerItems items;
-    if (model.CountsFrames()) {
-        // Callers check that models counting frames have a frame rate.
-        const Int128 frames = CountOver(seconds, streams.framesPerSecond.value_or(Rational(0)));
-        items.insidePayload += Rational(CheckedMultiply(frames, model.bytesPerVideoFrame));
-    }
-    const Int128 audioPackets =
-        CheckedMultiply(CountOver(seconds, Rational(kAudioPacketsPerSecond)),
-                        static_cast<Int128>(streams.audioBitsPerSecond.size()));
-    items.insidePayload += Rational(CheckedMultiply(audioPackets, model.bytesPerAudioPacket));
-    const Int128 wholeSeconds = seconds.Ceil();
-    items.insidePayload += Rational(CheckedMultiply(wholeSeconds, model.payloadBytesPerSecond));
-    items.outsidePayload = Rational(CheckedMultiply(wholeSeconds, model.packetBytesPerSecond)) +
-                           Rational(model.bytesPerFile);
-    return items;
+MuxedStreams MuxedAt(const StreamSet& streams, const Rational& videoBitsPerSecond) {
+    MuxedStreams muxed;
+    muxed.seconds = streams.durationSeconds;
+    // Callers check that models counting frames have a frame rate.
+    muxed.framesPerSecond = streams.framesPerSecond.value_or(Rational(0));
+    muxed.videoBitsPerSecond = videoBitsPerSecond;
+    muxed.audioBitsPerSecond = streams.audioBitsPerSecond;
+    muxed.extraBytes = Rational(streams.extraBytes);
+    muxed.audioPacketsPerSecond = streams.audioPacketsPerSecond;
+    muxed.keyframeSpacing = streams.keyframeSpacing;
+    return muxed;
 }
 
-Rational PacketShare(const ContainerModel& model) {
-    return {model.packetSize, model.packetPayload};
+Rational TotalAtKbps(const StreamSet& streams, Int128 kbps) {
+    return PartsAt(streams, Rational(CheckedMultiply(kbps, 1000))).Total();
 }
 
 } // namespace
@@ -54,11 +37,7 @@ FileParts PartsAt(const StreamSet& streams, const Rational& videoBitsPerSecond) 
     parts.video = videoBitsPerSecond * streams.durationSeconds / Rational(8);
     parts.audio = AudioBytes(streams);
     parts.extra = streams.extraBytes;
-    const ContainerItems items = ItemsOf(streams);
-    const Rational streamBytes = parts.video + parts.audio + Rational(parts.extra);
-    const Rational carried =
-        (streamBytes + items.insidePayload) * PacketShare(ModelOf(streams.container));
-    parts.overhead = carried + items.outsidePayload - streamBytes;
+    parts.overhead = OverheadBytes(streams.container, MuxedAt(streams, videoBitsPerSecond));
     return parts;
 }
 
@@ -78,16 +57,19 @@ TargetBudget SolveVideoRate(const StreamSet& streams, Int128 limitBytes,
     budget.marginBytes = MarginBytes(limitBytes, marginPercent);
     budget.budgetBytes = BudgetBytes(limitBytes, marginPercent);
 
-    // Total = (video + audio + extra + inside) x share + outside, linear in the
-    // video bytes; solve it for the video bytes and round the rate down.
-    const ContainerItems items = ItemsOf(streams);
-    const Rational payload =
-        (budget.budgetBytes - items.outsidePayload) / PacketShare(ModelOf(streams.container));
-    const Rational videoBytes =
-        payload - items.insidePayload - AudioBytes(streams) - Rational(streams.extraBytes);
-    const Rational videoKbps =
-        videoBytes * Rational(8) / (streams.durationSeconds * Rational(1000));
-    budget.videoKbps = videoKbps.Floor();
+    // The video alone passes the budget at `high`; halve towards the last
+    // rate that fits.
+    Int128 low = 0;
+    Int128 high =
+        (budget.budgetBytes * Rational(8) / (streams.durationSeconds * Rational(1000))).Floor() + 1;
+    if (high > low + 1 && TotalAtKbps(streams, kLeastVideoKbps) <= budget.budgetBytes) {
+        low = kLeastVideoKbps;
+        while (high - low > 1) { // fits(low) and !fits(high)
+            const Int128 middle = low + (high - low) / 2;
+            (TotalAtKbps(streams, middle) <= budget.budgetBytes ? low : high) = middle;
+        }
+    }
+    budget.videoKbps = low;
     const Int128 partsKbps = std::max(budget.videoKbps, kLeastVideoKbps);
     budget.parts = PartsAt(streams, Rational(CheckedMultiply(partsKbps, 1000)));
     return budget;

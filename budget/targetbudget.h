@@ -19,6 +19,12 @@ struct StreamSet {
     std::vector<Int128> audioBitsPerSecond;  // one per track
     Int128 extraBytes = 0;                   // subtitles and other streams
     Container container = Container::None;
+    // The packets per second of every audio track, when they share one codec
+    // and sample rate (AAC at 48 kHz: 48000 / 1024); without it the models
+    // count up to kAudioPacketsPerSecond a track, with no relation between them.
+    std::optional<Rational> audioPacketsPerSecond;
+    // The fewest frames from one keyframe to the next: 1 for all-intra.
+    Int128 keyframeSpacing = kDefaultKeyframeSpacing;
 };
 
 // The parts of one file, in bytes.
@@ -56,7 +62,8 @@ struct TargetBudget {
     [[nodiscard]] Rational Unused() const { return budgetBytes - parts.Total(); }
 };
 
-// The highest whole kbit/s v with PartsAt(streams, 1000 v).Total() <= budget.
+// The highest whole kbit/s v with PartsAt(streams, 1000 v).Total() <= budget,
+// found by halving: the total never falls as the rate grows.
 [[nodiscard]] TargetBudget SolveVideoRate(const StreamSet& streams, Int128 limitBytes,
                                           const Rational& marginPercent);
 

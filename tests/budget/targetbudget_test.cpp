@@ -126,7 +126,12 @@ class BudgetTest : public testing::TestWithParam<BudgetRow> {};
 TEST_P(BudgetTest, GivesTheHighestRateThatFits) {
     const BudgetRow& row = GetParam();
     SCOPED_TRACE(row.arithmetic);
-    const StreamSet streams{row.seconds, row.fps, row.audio, row.extra, row.container};
+    StreamSet streams;
+    streams.durationSeconds = row.seconds;
+    streams.framesPerSecond = row.fps;
+    streams.audioBitsPerSecond = row.audio;
+    streams.extraBytes = row.extra;
+    streams.container = row.container;
     const TargetBudget budget = SolveVideoRate(streams, row.limit, row.margin);
     EXPECT_EQ(ToDecimalString(budget.videoKbps), ToDecimalString(row.kbps));
     // The parts are those of the answer; when nothing fits, of the least rate, which is over.
