@@ -91,8 +91,12 @@ constexpr std::array kWords{
          .valueName = "NAME",
          .help = "the container whose overhead is counted (none when not given)",
          .manual = "The container whose overhead is counted: none (the streams alone, when not "
-                   "given), or a model of one. Every model but none counts frames and needs the "
-                   "frame rate, from --fps or FRAMES@FPS; no frame rate is guessed.",
+                   "given), or a model of one as ffmpeg writes it. Every model but none counts "
+                   "frames and needs the frame rate, from --fps or FRAMES@FPS; no frame rate is "
+                   "guessed. The models count up to 50 packets a second for each audio track, "
+                   "whatever its codec, and keyframes as close as every 25 frames. The mp4 model "
+                   "is for an ordinary, non-fragmented file: fragmented MP4 (-movflags "
+                   "frag_keyframe and the like) is not modelled.",
          .choices = Choices::Containers},
     Word{.name = "--actual",
          .form = Form::Target,

@@ -1,5 +1,7 @@
 // Budgets worked out by hand, the rounding that must never give one kbit/s
-// too many, the longest duration, and the correction after a first encode.
+// too many, totals that never fall as the rate or the duration grows (the
+// search for the rate relies on it), the longest duration, and the correction
+// after a first encode.
 
 #include "targetbudget.h"
 
@@ -21,6 +23,8 @@ struct BudgetRow {
     Int128 limit;
     Rational margin;
     Int128 kbps;
+    std::optional<Rational> audioPackets = std::nullopt; // per second, shared by the tracks
+    Int128 keyframeSpacing = kDefaultKeyframeSpacing;
 };
 
 const BudgetRow kBudgets[] = {
@@ -76,8 +80,8 @@ const BudgetRow kBudgets[] = {
      Rational(0),
      1200},
     {"Mp4FramesAndHeaders",
-     "1 MB less 4096 B headers less 250 frames x 20 B = 990904 B x 8 / 10 "
-     "s = 792723.2 bit/s",
+     "1 MB less 2048 B of headers, 250 frames x 12 B (stsz, ctts), 10 keyframes x 4 B (stss) "
+     "and 2 chunks of 512 KiB or more x 16 B (stco, stsc) = 994880 B x 8 / 10 s = 795904 bit/s",
      Rational(10),
      Rational(25),
      {},
@@ -85,10 +89,36 @@ const BudgetRow kBudgets[] = {
      Container::Mp4,
      1000000,
      Rational(0),
-     792},
+     795},
+    {"Mp4AudioOnASharedClock",
+     "46.875 AAC packets a second beside 25 frames: 1.875 a chunk, so the chunk size changes "
+     "at most 2 x 0.125 x 251 chunks, + 8 + 4: 75 stsc entries x 12 B; 471 packets x 4 B, "
+     "502 chunks x 4 B, 250 frames x 12 B, 10 keyframes x 4 B, 3072 B of headers: 10904 B; "
+     "2 MB less 160000 B of audio less 10904 B = 1829096 B x 8 / 10 s = 1463276.8 bit/s",
+     Rational(10),
+     Rational(25),
+     {128000},
+     0,
+     Container::Mp4,
+     2000000,
+     Rational(0),
+     1463,
+     Rational(48000, 1024)},
+    {"Mp4AudioOfUnknownPackets",
+     "the same with up to 50 packets a second and no clock: every chunk may change, 253 stsc "
+     "entries; 502 packets: 13164 B; 1826836 B x 8 / 10 s = 1461468.8 bit/s",
+     Rational(10),
+     Rational(25),
+     {128000},
+     0,
+     Container::Mp4,
+     2000000,
+     Rational(0),
+     1461},
     {"TransportStreamPackets",
-     "(100000 B less 22 x 188 B of tables) x 184/188 = 93824.3 B of payload, less 25 x 111 B of "
-     "PES and 400 B of PCR = 90649.3 B x 8 / 1 s = 725194.7 bit/s",
+     "(100000 B less 27 x 188 B of tables: PAT and PMT 10 a second, at the keyframe and once "
+     "more, SDT 2 a second and once more) x 184/188 = 92904.3 B of payload, less 25 frames x "
+     "(19 PES + 7 AUD + 8 PCR + 100 stuffing) = 89554.3 B x 8 / 1 s = 716434.8 bit/s",
      Rational(1),
      Rational(25),
      {},
@@ -96,10 +126,21 @@ const BudgetRow kBudgets[] = {
      Container::MpegTs,
      100000,
      Rational(0),
-     725},
+     716},
+    {"TransportStreamStuffsSmallFramesMore",
+     "158.3 B frames at 38 kbit/s and 30 fps leave 100 + 58 x (1 - 158.3 / 736) = 145.5 B of "
+     "stuffing each: 300 x 179.5 B, x 188/184, and 247 tables x 188 B; 39 kbit/s is over",
+     Rational(10),
+     Rational(30),
+     {},
+     0,
+     Container::MpegTs,
+     150000,
+     Rational(0),
+     38},
     {"AviChunksOfTwoTracks",
-     "1 MiB less 2 x 64000 x 2 s / 8 = 32000 B audio, 60 frames and 200 "
-     "audio chunks x 33 B, 4096 B headers = 1003900 B x 8 / 2 s",
+     "1 MiB less 2 x 64000 x 2 s / 8 = 32000 B audio, 60 frames and 2 x 102 audio chunks x "
+     "25 B, 6144 B headers and 2 x 4352 B per track = 995128 B x 8 / 2 s",
      Rational(2),
      Rational(30),
      {64000, 64000},
@@ -107,10 +148,22 @@ const BudgetRow kBudgets[] = {
      Container::Avi,
      1024 * 1024,
      Rational(0),
-     4015},
+     3980},
+    {"AviPastOneGibGainsTheOpenDmlIndex",
+     "2 GB in an hour at 25 fps: 90000 chunks x (25 + 8) B, 3 RIFF lists x (24 + 32) B and "
+     "6144 B = 2976312 B; 1997023688 B x 8 / 3600 s = 4437830.4 bit/s",
+     Rational(3600),
+     Rational(25),
+     {},
+     0,
+     Container::Avi,
+     2000000000,
+     Rational(0),
+     4437},
     {"StartedFrameCountsWhole",
-     "0.5 s x 25 fps = 12.5, 13 frames x 13 B + 1 cluster x 52 B + "
-     "4096 B = 4317 B; 5683 B x 8 / 0.5 s = 90928 bit/s",
+     "0.5 s x 25 fps = 12.5: 13 blocks x (7 + 45/1024) B for 620 B frames (their sizes take "
+     "2 + 624/16383 bytes on average at most, each share rounded up to 1/1024), 3 clusters "
+     "x 20 B, a CuePoint of 29 B and 2048 B of headers = 2228.6 B; 7771.4 B x 8 / 0.5 s",
      Rational(1, 2),
      Rational(25),
      {},
@@ -118,7 +171,20 @@ const BudgetRow kBudgets[] = {
      Container::Mkv,
      10000,
      Rational(0),
-     90},
+     124},
+    {"MatroskaKeyframeEveryFrame",
+     "all-intra: 25 CuePoints x 29 B and 27 clusters x 20 B, 25 blocks x (7 + 248/1024) B "
+     "and 2048 B = 3494.1 B; 96505.9 B x 8 / 1 s = 772047 bit/s",
+     Rational(1),
+     Rational(25),
+     {},
+     0,
+     Container::Mkv,
+     100000,
+     Rational(0),
+     772,
+     std::nullopt,
+     1},
 };
 
 class BudgetTest : public testing::TestWithParam<BudgetRow> {};
@@ -132,6 +198,8 @@ TEST_P(BudgetTest, GivesTheHighestRateThatFits) {
     streams.audioBitsPerSecond = row.audio;
     streams.extraBytes = row.extra;
     streams.container = row.container;
+    streams.audioPacketsPerSecond = row.audioPackets;
+    streams.keyframeSpacing = row.keyframeSpacing;
     const TargetBudget budget = SolveVideoRate(streams, row.limit, row.margin);
     EXPECT_EQ(ToDecimalString(budget.videoKbps), ToDecimalString(row.kbps));
     // The parts are those of the answer; when nothing fits, of the least rate, which is over.
@@ -145,20 +213,31 @@ TEST_P(BudgetTest, GivesTheHighestRateThatFits) {
 INSTANTIATE_TEST_SUITE_P(HandChecked, BudgetTest, testing::ValuesIn(kBudgets),
                          [](const auto& row) { return std::string(row.param.name); });
 
+const Container kContainers[] = {Container::None, Container::Mp4, Container::Mkv,
+                                 Container::Webm, Container::Avi, Container::MpegTs};
+
+StreamSet RandomStreams(std::mt19937_64& random) {
+    StreamSet streams;
+    streams.durationSeconds = Rational(static_cast<Int128>(random() % 10000000 + 1), 1000);
+    streams.framesPerSecond = Rational(static_cast<Int128>(random() % 60000 + 1000), 1001);
+    for (std::uint64_t track = random() % 3; track > 0; --track) {
+        streams.audioBitsPerSecond.push_back(static_cast<Int128>(random() % 512000));
+    }
+    streams.extraBytes = static_cast<Int128>(random() % 100000);
+    streams.container = kContainers[random() % 6];
+    const std::optional<Rational> packetRates[] = {std::nullopt, Rational(48000, 1024),
+                                                   Rational(44100, 1152), Rational(50)};
+    streams.audioPacketsPerSecond = packetRates[random() % 4];
+    const Int128 spacings[] = {1, 25, 250};
+    streams.keyframeSpacing = spacings[random() % 3];
+    return streams;
+}
+
 // Under every model: the answer fits, and one kbit/s more does not.
 TEST(BudgetTest, RoundsDownToTheLastRateThatFits) {
     std::mt19937_64 random(20261216);
-    const Container containers[] = {Container::None, Container::Mp4, Container::Mkv,
-                                    Container::Webm, Container::Avi, Container::MpegTs};
     for (int i = 0; i < 3000; ++i) {
-        StreamSet streams;
-        streams.durationSeconds = Rational(static_cast<Int128>(random() % 10000000 + 1), 1000);
-        streams.framesPerSecond = Rational(static_cast<Int128>(random() % 60000 + 1000), 1001);
-        for (std::uint64_t track = random() % 3; track > 0; --track) {
-            streams.audioBitsPerSecond.push_back(static_cast<Int128>(random() % 512000));
-        }
-        streams.extraBytes = static_cast<Int128>(random() % 100000);
-        streams.container = containers[random() % 6];
+        const StreamSet streams = RandomStreams(random);
         const Int128 limit = static_cast<Int128>(random() % (Int128{1} << 40) + 1);
         const Rational margin(static_cast<Int128>(random() % 1000), 100);
         const TargetBudget budget = SolveVideoRate(streams, limit, margin);
@@ -172,19 +251,38 @@ TEST(BudgetTest, RoundsDownToTheLastRateThatFits) {
     }
 }
 
+// The overhead depends on the mean frame (Matroska's size lengths, the
+// transport stream's stuffing) and on the file's size (64-bit offsets in MP4,
+// OpenDML indexes in AVI): the total must still grow with the rate and the
+// duration. Rates from 1 kbit/s to 100 Mbit/s cross those steps.
+TEST(BudgetTest, TotalNeverFallsAsTheRateOrTheDurationGrows) {
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 3000; ++i) {
+        StreamSet streams = RandomStreams(random);
+        const Rational rate(static_cast<Int128>(1000 << (random() % 17)) +
+                            static_cast<Int128>(random() % 1000));
+        const Rational more = rate + Rational(static_cast<Int128>(random() % 5000 + 1), 7);
+        SCOPED_TRACE(i);
+        const Rational total = PartsAt(streams, rate).Total();
+        EXPECT_LE(total, PartsAt(streams, more).Total());
+        streams.durationSeconds += Rational(static_cast<Int128>(random() % 100000 + 1), 1000);
+        EXPECT_LE(total, PartsAt(streams, rate).Total());
+    }
+}
+
 TEST(LongestDurationTest, CountsWholeStepsThatFit) {
     StreamSet streams;
     // 1000000 B x 8 / 1 Mbit/s = 8 s exactly, in milliseconds.
     EXPECT_EQ(LongestDuration(streams, Rational(1000000), Rational(1000000), Rational(1, 1000)),
               Rational(8));
-    // mp4 at 25 fps: 5000 B of video + 20 B per frame, and 4096 B of headers: 5020 n <= 995904
-    // gives n = 198 frames, 7.92 s.
+    // mp4 at 25 fps: 5000 B of video and 12 B of tables a frame, 4 B a keyframe of 25 frames,
+    // 16 B a chunk of 512 KiB and 2048 B of headers: 199 frames make 999500 B, 200 are over.
     streams.container = Container::Mp4;
     streams.framesPerSecond = Rational(25);
     EXPECT_EQ(LongestDuration(streams, Rational(1000000), Rational(1000000), Rational(1, 25)),
-              Rational(198, 25));
-    // The headers alone are over the limit.
-    EXPECT_EQ(LongestDuration(streams, Rational(1000000), Rational(4000), Rational(1, 25)),
+              Rational(199, 25));
+    // One frame and the headers are over the limit.
+    EXPECT_EQ(LongestDuration(streams, Rational(1000000), Rational(7000), Rational(1, 25)),
               Rational(0));
 }
 

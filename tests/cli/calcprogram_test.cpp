@@ -132,7 +132,7 @@ const Row kRows[] = {
     {"FrameRateFromDuration",
      {"--duration", "1500@25", "--limit", "10MB", "--container", "mkv"},
      0,
-     "1329 kbit/s\n",
+     "1331 kbit/s\n",
      ""},
     {"DisagreeingFrameRates",
      {"--duration", "1500@25", "--fps", "30", "--limit", "10MB"},
@@ -369,9 +369,9 @@ TEST(CalcProgramTest, ExplainAndJsonCarryTheSameBudget) {
     json.push_back("--json");
     const CalcRun run = Calc(json);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"video_kbps\": 679"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"video_kbps\": 701"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"container\": \"mpeg-ts\""), std::string::npos) << run.out;
-    EXPECT_EQ(Calc(request).out, "679 kbit/s\n");
+    EXPECT_EQ(Calc(request).out, "701 kbit/s\n");
 }
 
 } // namespace
