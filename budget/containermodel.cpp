@@ -262,17 +262,23 @@ Rational AviOverhead(const StreamCounts& counts) {
 // length), 3 bytes of flags and a 10-byte PTS and DTS. The muxer puts an
 // access unit delimiter before each frame: 6 bytes for H.264 (start code,
 // NAL header, primary_pic_type; ITU-T H.264 7.3.2.4), 7 for H.265 (a 2-byte
-// NAL header; H.265 7.3.2.5); 7 are counted. A frame's first packet may hold
-// an 8-byte adaptation field (2.4.3.4: length, flags and a PCR, or the random
-// access flag of a keyframe); ffmpeg writes at most one a frame (measured).
+// NAL header; H.265 7.3.2.5); 7 are counted.
+//
+// A PCR is an 8-byte adaptation field in a frame's first packet (2.4.3.4:
+// length, flags and the 6-byte PCR; a keyframe's random access flag shares
+// it). ffmpeg's muxer documents its PCR interval without a set mux rate as
+// the largest multiple of the frame duration below 100 ms, so PCRs come at
+// least 100 ms less a frame apart; it also writes one with every keyframe
+// (measured), and never more than one a frame.
 //
 // The last packet of each frame is filled up with stuffing. A frame of a few
-// packets or more ends at a random point of its last packet: 92 bytes on
-// average, 100 counted for runs of unlucky sizes. A frame that fits one packet
-// leaves 184 - 26 - its size, up to 158: the mean frame is known, the sizes
-// around it are not, so below four packets (736 bytes) the count moves
-// linearly towards 158 as the mean frame shrinks (a still picture's frames
-// are a few dozen bytes).
+// packets or more ends at a random point of its last packet: 0 to 183 bytes,
+// 92 on average. 96 are counted, and 1600 bytes once: together three standard
+// deviations (53 bytes a frame, 53 sqrt(n) over n frames) above the mean for
+// any number of frames. A frame that fits one packet leaves 184 - 26 - its
+// size, up to 158: the mean frame is known, the sizes around it are not, so
+// below four packets (736 bytes) the count moves linearly towards 158 as the
+// mean frame shrinks (a still picture's frames are a few dozen bytes).
 //
 // Audio: AAC carries a 7-byte ADTS header per frame (ISO/IEC 13818-7, 6.2:
 // adts_fixed_header and adts_variable_header without CRC), counted for every
@@ -280,7 +286,8 @@ Rational AviOverhead(const StreamCounts& counts) {
 // 2930 bytes (its pes_payload_size) or 0.35 s have passed (half its 0.7 s
 // muxdelay): each PES but the last holds at least the smaller of those less
 // one packet (measured). Each has a 14-byte header (PTS only) and at most 183
-// bytes of stuffing: packets of one size make the same stuffing every time.
+// bytes of stuffing: packets of about one size end the PES at about the same
+// place every time, so no average is taken.
 //
 // Tables, each a whole packet: ffmpeg sends the PAT and the PMT every 100 ms
 // and before every keyframe that follows other frames, and the SDT every
@@ -290,8 +297,10 @@ constexpr Int128 kTsPacketBytes = 188;
 constexpr Int128 kTsPayloadBytes = 184;
 constexpr Int128 kVideoPesHeaderBytes = 6 + 3 + 10;
 constexpr Int128 kAccessUnitDelimiterBytes = 7;
-constexpr Int128 kAdaptationFieldBytes = 8;
-constexpr Int128 kSpreadStuffingBytes = 100;
+constexpr Int128 kPcrFieldBytes = 8;
+constexpr Int128 kPcrsPerSecond = 10; // the interval's bound: 100 ms, less a frame
+constexpr Int128 kSpreadStuffingBytes = 96;
+constexpr Int128 kStuffingAllowanceBytes = 1600;
 constexpr Int128 kOnePacketStuffingBytes =
     kTsPayloadBytes - kVideoPesHeaderBytes - kAccessUnitDelimiterBytes;
 constexpr Int128 kSpreadFrameBytes = 4 * kTsPayloadBytes;
@@ -312,6 +321,16 @@ Rational VideoStuffing(const Rational& meanFrameBytes) {
            Rational(kOnePacketStuffingBytes - kSpreadStuffingBytes) * small;
 }
 
+Int128 PcrFields(const MuxedStreams& streams, const StreamCounts& counts) {
+    const Rational gap =
+        Rational(1, kPcrsPerSecond) - Rational(1) / streams.framesPerSecond; // seconds
+    if (gap <= Rational(0)) {
+        return counts.frames;
+    }
+    const Int128 periodic = (streams.seconds / gap).Ceil() + 1;
+    return std::min(counts.frames, CheckedAdd(periodic, counts.keyframes));
+}
+
 // PES packets of one audio track with `packets` packets over `seconds`.
 Int128 AudioPesPackets(const Rational& seconds, const Rational& bytesPerSecond,
                        const Rational& meanPacketBytes, Int128 packets) {
@@ -327,9 +346,10 @@ Int128 AudioPesPackets(const Rational& seconds, const Rational& bytesPerSecond,
 Rational TransportStreamOverhead(const MuxedStreams& streams, const StreamCounts& counts) {
     const Rational& seconds = streams.seconds;
     Rational inside =
-        Rational(counts.frames) *
-        (Rational(kVideoPesHeaderBytes + kAccessUnitDelimiterBytes + kAdaptationFieldBytes) +
-         VideoStuffing(counts.meanFrameBytes));
+        Rational(counts.frames) * (Rational(kVideoPesHeaderBytes + kAccessUnitDelimiterBytes) +
+                                   VideoStuffing(counts.meanFrameBytes)) +
+        Rational(kStuffingAllowanceBytes) +
+        Rational(CheckedMultiply(PcrFields(streams, counts), kPcrFieldBytes));
     const Rational countedRate = streams.audioPacketsPerSecond.value_or(kAudioPacketsPerSecond);
     for (std::size_t track = 0; track < counts.packets.size(); ++track) {
         const Int128 packets = counts.packets[track];

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -233,6 +234,9 @@ bool Run(const std::vector<std::string>& argv, const fs::path& out, const fs::pa
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -421,8 +425,11 @@ void Measure(const MuxCase& row, const fs::path& folder, Measured& measured) {
         measured.error = "ffmpeg could not mux " + output.string() + ": see its .log";
         return;
     }
-    if (!Probe(output, folder, measured) || measured.frames == 0) {
-        measured.error += " (no frames in " + output.string() + ")";
+    if (!Probe(output, folder, measured)) {
+        return;
+    }
+    if (measured.frames == 0) {
+        measured.error = "no frames in " + output.string();
         return;
     }
     measured.fileBytes = static_cast<Int128>(fs::file_size(output));

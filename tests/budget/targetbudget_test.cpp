@@ -118,7 +118,8 @@ const BudgetRow kBudgets[] = {
     {"TransportStreamPackets",
      "(100000 B less 27 x 188 B of tables: PAT and PMT 10 a second, at the keyframe and once "
      "more, SDT 2 a second and once more) x 184/188 = 92904.3 B of payload, less 25 frames x "
-     "(19 PES + 7 AUD + 8 PCR + 100 stuffing) = 89554.3 B x 8 / 1 s = 716434.8 bit/s",
+     "(19 PES + 7 AUD + 96 stuffing), 19 PCRs x 8 B (every 60 ms, once more and at the "
+     "keyframe) and 1600 B = 88102.3 B x 8 / 1 s = 704818.7 bit/s",
      Rational(1),
      Rational(25),
      {},
@@ -126,10 +127,11 @@ const BudgetRow kBudgets[] = {
      Container::MpegTs,
      100000,
      Rational(0),
-     716},
+     704},
     {"TransportStreamStuffsSmallFramesMore",
-     "158.3 B frames at 38 kbit/s and 30 fps leave 100 + 58 x (1 - 158.3 / 736) = 145.5 B of "
-     "stuffing each: 300 x 179.5 B, x 188/184, and 247 tables x 188 B; 39 kbit/s is over",
+     "154.2 B frames at 37 kbit/s and 30 fps leave 96 + 62 x (1 - 154.2 / 736) = 145.0 B of "
+     "stuffing each: 300 x 171 B, 163 PCRs x 8 B and 1600 B, x 188/184, and 247 tables x "
+     "188 B; 38 kbit/s is over",
      Rational(10),
      Rational(30),
      {},
@@ -137,7 +139,7 @@ const BudgetRow kBudgets[] = {
      Container::MpegTs,
      150000,
      Rational(0),
-     38},
+     37},
     {"AviChunksOfTwoTracks",
      "1 MiB less 2 x 64000 x 2 s / 8 = 32000 B audio, 60 frames and 2 x 102 audio chunks x "
      "25 B, 6144 B headers and 2 x 4352 B per track = 995128 B x 8 / 2 s",

@@ -369,9 +369,9 @@ TEST(CalcProgramTest, ExplainAndJsonCarryTheSameBudget) {
     json.push_back("--json");
     const CalcRun run = Calc(json);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"video_kbps\": 701"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"video_kbps\": 702"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"container\": \"mpeg-ts\""), std::string::npos) << run.out;
-    EXPECT_EQ(Calc(request).out, "701 kbit/s\n");
+    EXPECT_EQ(Calc(request).out, "702 kbit/s\n");
 }
 
 } // namespace
