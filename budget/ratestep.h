@@ -15,13 +15,13 @@ struct RateStep {
     Rational usedKbps;
     Int128 actualBytes = 0;
     Int128 limitBytes = 0;
-    Rational aimBytes;     // what the next try aims at: the limit less the margin
-    bool fits = false;     // the try is within the limit
-    Rational gapKbps;      // the rate that moves the file by the measured gap
-    Rational missKbps;     // the video rate the encoder's miss at the used rate calls for
-    Rational roomKbps;     // what is held back for the encoder's next miss
-    Int128 nextKbps = 0;   // below the used rate when over; above it only when the gap allows
-    bool moves = false;    // nextKbps differs from the used rate
+    Rational aimBytes;   // what the next try aims at: the limit less the margin
+    bool fits = false;   // the try is within the limit
+    Rational gapKbps;    // the rate that moves the file by the measured gap
+    Rational missKbps;   // the video rate the encoder's miss at the used rate calls for
+    Rational roomKbps;   // what is held back for the encoder's next miss
+    Int128 nextKbps = 0; // below the used rate when over; above it only when the gap allows
+    bool moves = false;  // nextKbps differs from the used rate
 };
 
 // `streams` describe the file (duration, audio, extras and container), as in

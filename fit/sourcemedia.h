@@ -17,7 +17,7 @@ struct VideoStreamFacts {
     std::string codec;
     int width = 0;
     int height = 0;
-    budget::Rational sampleAspect{1}; // 1 for square pixels
+    budget::Rational sampleAspect{1};  // 1 for square pixels
     budget::Rational averageFrameRate; // frames over duration as the reader states it
     std::int64_t frames = 0;           // packets counted in the file
     bool variableFrameRate = false;    // counted frames disagree with the stated rate
@@ -31,11 +31,11 @@ struct AudioStreamFacts {
     int sampleRate = 0;
     int channels = 0;
     std::int64_t packets = 0;
-    std::int64_t bytes = 0;             // the sum of the packets' sizes
-    budget::Rational durationSeconds;   // the track's own, else the file's
-    budget::Rational bitsPerSecond;     // measured: bytes x 8 / duration
+    std::int64_t bytes = 0;                          // the sum of the packets' sizes
+    budget::Rational durationSeconds;                // the track's own, else the file's
+    budget::Rational bitsPerSecond;                  // measured: bytes x 8 / duration
     std::optional<std::int64_t> statedBitsPerSecond; // the reader's figure, when it gives one
-    std::string language;               // from the tags; may be empty
+    std::string language;                            // from the tags; may be empty
 };
 
 // A stream that an encode leaves out: subtitles, attachments, data, cover pictures.
