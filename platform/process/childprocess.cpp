@@ -42,13 +42,14 @@ ChildExit ExitOf(int status) {
     return exit;
 }
 
-// Reads what is there without blocking; false at the end of the pipe.
+// Reads what is there without blocking, at most 1 MiB a call so that a fast
+// writer cannot grow `into` without bound; false at the end of the pipe.
 bool ReadAvailable(int& fd, std::string& into) {
     if (fd < 0) {
         return false;
     }
     std::array<char, 65536> buffer{};
-    for (;;) {
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t count = ::read(fd, buffer.data(), buffer.size());
         if (count > 0) {
             into.append(buffer.data(), static_cast<std::size_t>(count));
@@ -63,6 +64,7 @@ bool ReadAvailable(int& fd, std::string& into) {
         CloseFd(fd); // end of the pipe, or an error that ends it
         return false;
     }
+    return true;
 }
 
 } // namespace

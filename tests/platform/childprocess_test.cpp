@@ -43,12 +43,12 @@ TEST(ChildProcess, LongOutputStreamsPieceByPiece) {
     std::size_t bytes = 0;
     int pieces = 0;
     const ChildRun run =
-        RunToEnd({"head", "-c", "3000000", "/dev/zero"}, [&](std::string_view piece) {
+        RunToEnd({"head", "-c", "30000000", "/dev/zero"}, [&](std::string_view piece) {
             bytes += piece.size();
             ++pieces;
         });
     EXPECT_TRUE(run.exit.Succeeded());
-    EXPECT_EQ(bytes, 3000000U);
+    EXPECT_EQ(bytes, 30000000U);
     EXPECT_GT(pieces, 1);
     EXPECT_TRUE(run.out.empty());
 }
