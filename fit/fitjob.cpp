@@ -64,7 +64,8 @@ std::optional<std::int64_t> FileBytes(const std::filesystem::path& path) {
     return static_cast<std::int64_t>(status.st_size);
 }
 
-// "stream_index,size" lines: the bytes of each stream.
+// "stream_index,size" lines: the bytes of each stream. A packet with side
+// data (the last AAC packet's skip samples) has more fields after the size.
 std::optional<std::map<int, std::int64_t>> StreamBytes(std::string_view listing) {
     std::map<int, std::int64_t> bytes;
     while (!listing.empty()) {
@@ -78,6 +79,7 @@ std::optional<std::map<int, std::int64_t>> StreamBytes(std::string_view listing)
             continue;
         }
         const std::size_t comma = line.find(',');
+        line = line.substr(0, line.find(',', comma == std::string_view::npos ? comma : comma + 1));
         int index = 0;
         std::int64_t size = 0;
         if (comma == std::string_view::npos ||
@@ -405,12 +407,13 @@ void FitJob::AfterJudging() {
         lowestOverKbps_ = std::min(lowestOverKbps_.value_or(tryKbps_), tryKbps_);
     }
 
-    const Rational besideVideo = budget::PartsAt(streams_, Rational(tryKbps_ * 1000)).Total() -
-                                 budget::PartsAt(streams_, Rational(tryKbps_ * 1000)).video;
-    const budget::RateStep step =
-        budget::NextRate(streams_, request_.limitBytes,
-                         budget::BudgetBytes(request_.limitBytes, request_.marginPercent),
-                         besideVideo, Rational(tryKbps_ * 1000), tryBytes_);
+    const budget::FileParts planned = budget::PartsAt(streams_, Rational(tryKbps_ * 1000));
+    const Rational besideVideo = planned.Total() - planned.video;
+    // The next try aims at the limit less the margin, and never above the limit.
+    const Rational aim = std::min(budget::BudgetBytes(request_.limitBytes, request_.marginPercent),
+                                  Rational(request_.limitBytes));
+    const budget::RateStep step = budget::NextRate(streams_, request_.limitBytes, aim, besideVideo,
+                                                   Rational(tryKbps_ * 1000), tryBytes_);
     Int128 next = step.nextKbps;
     if (lowestOverKbps_ && next >= *lowestOverKbps_) {
         next = *lowestOverKbps_ - 1; // never back up to a rate that went over

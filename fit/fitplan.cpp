@@ -331,8 +331,11 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
     if (plan.videoCodec == "libx264") {
         Append(command, {"-preset", request.encoderPreset});
     } else {
-        // libvpx: a quick first pass, a good second one; rows in parallel.
-        Append(command, {"-deadline", "good", "-cpu-used", pass == 1 ? "4" : "2", "-row-mt", "1"});
+        // libvpx's speed for libx264's preset names; the first pass is quick
+        // whatever the preset, as its statistics do not need the slow tools.
+        const int speed = Vp9SpeedOf(request.encoderPreset);
+        Append(command, {"-deadline", "good", "-cpu-used",
+                         std::to_string(pass == 1 ? std::max(speed, 4) : speed), "-row-mt", "1"});
     }
     Append(command, {"-pix_fmt", "yuv420p"});
     if (plan.constantFrameRate) {
@@ -347,6 +350,26 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
 }
 
 } // namespace
+
+int Vp9SpeedOf(std::string_view preset) {
+    static constexpr std::array<std::pair<std::string_view, int>, 9> kSpeeds{{
+        {"ultrafast", 5},
+        {"superfast", 5},
+        {"veryfast", 5},
+        {"faster", 4},
+        {"fast", 3},
+        {"medium", 2},
+        {"slow", 1},
+        {"slower", 1},
+        {"veryslow", 0},
+    }};
+    for (const auto& [name, speed] : kSpeeds) {
+        if (name == preset) {
+            return speed;
+        }
+    }
+    return 2;
+}
 
 std::vector<std::string> AudioPassCommand(const FitRequest& request, const FitPlan& plan,
                                           const JobPaths& paths) {

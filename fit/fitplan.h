@@ -9,6 +9,7 @@
 #include "sourcemedia.h"
 #include "targetbudget.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -93,6 +94,12 @@ struct JobPaths {
 [[nodiscard]] std::vector<std::string> SecondPassCommand(const FitRequest& request,
                                                          const FitPlan& plan, const JobPaths& paths,
                                                          budget::Int128 videoKbps);
+
+// libx264's preset names, from "ultrafast" to "veryslow", for a front end's
+// choices; and the libvpx -cpu-used of the same speed (2 for an unknown name).
+inline constexpr std::array<std::string_view, 9> kEncoderPresets{
+    "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"};
+[[nodiscard]] int Vp9SpeedOf(std::string_view preset);
 
 // Bits per pixel per frame at a video rate: how much each pixel gets.
 [[nodiscard]] budget::Rational BitsPerPixel(const FitPlan& plan, budget::Int128 videoKbps);

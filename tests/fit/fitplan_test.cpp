@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace quillmere::fit {
 namespace {
@@ -16,27 +17,23 @@ SourceMedia Film() {
     media.path = "film.mkv";
     media.fileBytes = 500'000'000;
     media.durationSeconds = Rational(90);
-    media.video = {.index = 0,
-                   .codec = "h264",
-                   .width = 1920,
-                   .height = 1080,
-                   .averageFrameRate = Rational(30),
-                   .frames = 2700,
-                   .bytes = 480'000'000};
-    media.audio.push_back({.index = 1,
-                           .audioIndex = 0,
-                           .codec = "aac",
-                           .packets = 4219,
-                           .bytes = 1'440'000,
-                           .durationSeconds = Rational(90),
-                           .bitsPerSecond = Rational(128000)});
-    media.audio.push_back({.index = 2,
-                           .audioIndex = 1,
-                           .codec = "ac3",
-                           .packets = 2813,
-                           .bytes = 4'320'000,
-                           .durationSeconds = Rational(90),
-                           .bitsPerSecond = Rational(384000)});
+    media.video.codec = "h264";
+    media.video.width = 1920;
+    media.video.height = 1080;
+    media.video.averageFrameRate = Rational(30);
+    media.video.frames = 2700;
+    media.video.bytes = 480'000'000;
+    for (const auto& [codec, bytes, rate] :
+         {std::tuple{"aac", 1'440'000, 128000}, std::tuple{"ac3", 4'320'000, 384000}}) {
+        AudioStreamFacts track;
+        track.index = static_cast<int>(media.audio.size()) + 1;
+        track.audioIndex = static_cast<int>(media.audio.size());
+        track.codec = codec;
+        track.bytes = bytes;
+        track.durationSeconds = Rational(90);
+        track.bitsPerSecond = Rational(rate);
+        media.audio.push_back(track);
+    }
     media.others.push_back({.index = 3, .kind = "subtitle", .codec = "subrip"});
     return media;
 }
@@ -90,23 +87,60 @@ TEST_P(PlanRefusals, SayWhy) {
 const AudioTrackChoice kCopy{AudioChoice::Copy, 0};
 const AudioTrackChoice kDrop{AudioChoice::Drop, 0};
 
-INSTANTIATE_TEST_SUITE_P(
-    Fit, PlanRefusals,
-    testing::ValuesIn(std::vector<RefusalCase>{
-        {"AacCopiedIntoWebm", Container::Webm, {kCopy, kDrop}, {}, {}, 500'000'000,
-         PlanStop::Refused, "aac, which webm cannot hold"},
-        {"Ac3CopiedIntoWebm", Container::Webm, {kDrop, kCopy}, {}, {}, 500'000'000,
-         PlanStop::Refused, "ac3, which webm cannot hold"},
-        {"ThreeChoicesForTwoTracks", Container::Mp4, {kCopy, kCopy, kCopy}, {}, {}, 500'000'000,
-         PlanStop::Refused, "has 2 audio tracks"},
-        {"ScaledAboveTheSource", Container::Mp4, {}, 1440, {}, 500'000'000, PlanStop::Refused,
-         "above the source's height of 1080"},
-        {"CutLongerThanTheSource", Container::Mp4, {}, {}, Rational(91), 500'000'000,
-         PlanStop::Refused, "longer than film.mkv"},
-        {"SourceAlreadyFits", Container::Mp4, {}, {}, {}, 19'999'999, PlanStop::AlreadyFits,
-         "already fits"},
-    }),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fit, PlanRefusals,
+                         testing::ValuesIn(std::vector<RefusalCase>{
+                             {"AacCopiedIntoWebm",
+                              Container::Webm,
+                              {kCopy, kDrop},
+                              {},
+                              {},
+                              500'000'000,
+                              PlanStop::Refused,
+                              "aac, which webm cannot hold"},
+                             {"Ac3CopiedIntoWebm",
+                              Container::Webm,
+                              {kDrop, kCopy},
+                              {},
+                              {},
+                              500'000'000,
+                              PlanStop::Refused,
+                              "ac3, which webm cannot hold"},
+                             {"ThreeChoicesForTwoTracks",
+                              Container::Mp4,
+                              {kCopy, kCopy, kCopy},
+                              {},
+                              {},
+                              500'000'000,
+                              PlanStop::Refused,
+                              "has 2 audio tracks"},
+                             {"ScaledAboveTheSource",
+                              Container::Mp4,
+                              {},
+                              1440,
+                              {},
+                              500'000'000,
+                              PlanStop::Refused,
+                              "above the source's height of 1080"},
+                             {"CutLongerThanTheSource",
+                              Container::Mp4,
+                              {},
+                              {},
+                              Rational(91),
+                              500'000'000,
+                              PlanStop::Refused,
+                              "longer than film.mkv"},
+                             {"SourceAlreadyFits",
+                              Container::Mp4,
+                              {},
+                              {},
+                              {},
+                              19'999'999,
+                              PlanStop::AlreadyFits,
+                              "already fits"},
+                         }),
+                         [](const testing::TestParamInfo<RefusalCase>& row) {
+                             return row.param.name;
+                         });
 
 TEST(PlanFit, TheLimitBelowTheAudioAloneIsNothingFits) {
     FitRequest request = Request();
@@ -149,8 +183,8 @@ TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {
 
     const std::vector<std::string> second = SecondPassCommand(request, plan, paths, 7000);
     const std::string text = Joined(second);
-    EXPECT_TRUE(Contains(second, {"-i", "file:/films/film.mkv", "-i",
-                                  "file:/films/.small.mp4.fit-1/audio"}))
+    EXPECT_TRUE(Contains(
+        second, {"-i", "file:/films/film.mkv", "-i", "file:/films/.small.mp4.fit-1/audio"}))
         << text;
     EXPECT_TRUE(Contains(second, {"-b:v", "7000000", "-pass", "2"})) << text;
     EXPECT_TRUE(Contains(second, {"-map", "0:a:0", "-map", "1:a:0", "-c:a", "copy"})) << text;
@@ -172,8 +206,8 @@ TEST(PlanFit, ScalingKeepsTheDisplayedShapeAtAnEvenWidth) {
     EXPECT_EQ(plan.picture.width, 640); // 720 x 64/45 x 360/576
     EXPECT_EQ(plan.picture.height, 360);
     const JobPaths paths{"p", "a", "t"};
-    EXPECT_TRUE(Contains(SecondPassCommand(request, plan, paths, 900),
-                         {"-vf", "scale=640:360,setsar=1"}));
+    EXPECT_TRUE(
+        Contains(SecondPassCommand(request, plan, paths, 900), {"-vf", "scale=640:360,setsar=1"}));
     request.scaleHeight = 301; // odd heights and widths round to even
     const auto odd = std::get<FitPlan>(PlanFit(request, media));
     EXPECT_EQ(odd.picture.height % 2, 0);

@@ -19,9 +19,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    static void Write(const fs::path& path, std::string_view text) {
-        std::ofstream(path) << text;
-    }
+    static void Write(const fs::path& path, std::string_view text) { std::ofstream(path) << text; }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path);
         return {std::istreambuf_iterator<char>(in), {}};
