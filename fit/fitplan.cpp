@@ -129,6 +129,9 @@ std::string_view AudioEncoderOf(Container container) {
 }
 
 bool ContainerHolds(Container container, std::string_view audioCodec) {
+    if (container == Container::None) {
+        return true; // no container: only a budget of the streams
+    }
     const std::vector<std::string_view> codecs = CopyableCodecs(container);
     return std::find(codecs.begin(), codecs.end(), audioCodec) != codecs.end();
 }
