@@ -414,13 +414,32 @@ ProbeResult CompleteWithPackets(StatedSource stated, const PacketTally& tally) {
 }
 
 ProbeError ProberFailed(std::string_view path, std::string_view stderrText) {
-    // The last line that says something.
-    while (!stderrText.empty() && (stderrText.back() == '\n' || stderrText.back() == '\r')) {
-        stderrText.remove_suffix(1);
+    // The last line is the verdict ("x.mp4: Invalid data found when processing
+    // input"); the last reader's note before it, if any, says why ("[mov,mp4,...
+    // @ 0x55d0] moov atom not found").
+    std::string_view reason;
+    std::string_view detail;
+    while (!stderrText.empty()) {
+        const std::size_t end = stderrText.find_last_not_of("\r\n");
+        if (end == std::string_view::npos) {
+            break;
+        }
+        stderrText = stderrText.substr(0, end + 1);
+        const std::size_t newline = stderrText.rfind('\n');
+        const std::string_view line =
+            newline == std::string_view::npos ? stderrText : stderrText.substr(newline + 1);
+        stderrText =
+            newline == std::string_view::npos ? std::string_view{} : stderrText.substr(0, newline);
+        if (reason.empty()) {
+            reason = line;
+        } else if (const std::size_t close = line.find("] ");
+                   line.front() == '[' && close != std::string_view::npos) {
+            detail = line.substr(close + 2);
+            break;
+        } else {
+            break;
+        }
     }
-    const std::size_t lineStart = stderrText.rfind('\n');
-    std::string_view reason =
-        lineStart == std::string_view::npos ? stderrText : stderrText.substr(lineStart + 1);
     for (const std::string& prefix :
          {"file:" + std::string(path) + ": ", std::string(path) + ": "}) {
         if (reason.substr(0, prefix.size()) == prefix) {
@@ -428,12 +447,14 @@ ProbeError ProberFailed(std::string_view path, std::string_view stderrText) {
             break;
         }
     }
-    if (reason.size() > 200) {
-        reason = reason.substr(0, 200);
+    std::string text = reason.empty() ? std::string("ffprobe failed") : std::string(reason);
+    if (!detail.empty() && detail != reason) {
+        text += " (" + std::string(detail) + ")";
     }
-    return Failure(ProbeFailure::Unreadable,
-                   "cannot read " + Quoted(path) + ": " +
-                       (reason.empty() ? std::string("ffprobe failed") : std::string(reason)));
+    if (text.size() > 300) {
+        text.resize(300);
+    }
+    return Failure(ProbeFailure::Unreadable, "cannot read " + Quoted(path) + ": " + text);
 }
 
 } // namespace quillmere::fit

@@ -6,11 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace quillmere::fit {
 namespace {
+
+// A failing row is shown by its name, not its bytes.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // As ffprobe prints an mp4's first packets: AAC with priming side data, then
 // H.264, one packet with an unknown time.
