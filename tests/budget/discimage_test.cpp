@@ -3,27 +3,20 @@
 // image it would write (file system and default padding included) without
 // reading the file, so a sparse file of 50 GB costs nothing.
 
+#include "childprocess.h"
 #include "targetpresets.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace quillmere::budget {
 namespace {
@@ -83,49 +76,22 @@ struct PrintSizeRun {
     std::string failure; // what went wrong, when there are no sectors
 };
 
-// genisoimage's count of 2048-byte sectors for an image of `root`, run
-// without a shell; its output goes to files in `scratch`.
-PrintSizeRun PrintSize(const fs::path& root, const std::vector<std::string>& options,
-                       const fs::path& scratch) {
+// genisoimage's count of 2048-byte sectors for an image of `root`.
+PrintSizeRun PrintSize(const fs::path& root, const std::vector<std::string>& options) {
     std::vector<std::string> argv{"genisoimage", "-quiet"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.insert(argv.end(), {"-print-size", root.string()});
-    std::vector<char*> args;
-    for (std::string& arg : argv) {
-        args.push_back(arg.data());
+    const platform::ChildRun run = platform::RunToEnd(argv);
+    if (!run.started) {
+        return {std::nullopt, run.startError + " (scripts/setup test installs genisoimage)"};
     }
-    args.push_back(nullptr);
-
-    const std::string out = (scratch / "stdout").string();
-    const std::string err = (scratch / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "genisoimage", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return {std::nullopt, "genisoimage cannot be started (" + std::string(strerror(spawned)) +
-                                  "): scripts/setup test installs it"};
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    const auto read = [](const std::string& path) {
-        std::ifstream file(path);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    };
-    const std::string answer = read(out);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return {std::nullopt, "genisoimage failed: " + read(err)};
+    if (!run.exit.Succeeded()) {
+        return {std::nullopt, "genisoimage failed: " + run.err};
     }
     char* end = nullptr;
-    const long long sectors = std::strtoll(answer.c_str(), &end, 10);
-    if (end == answer.c_str() || (*end != '\n' && *end != '\0')) {
-        return {std::nullopt, "genisoimage answered \"" + answer + "\", no sector count"};
+    const long long sectors = std::strtoll(run.out.c_str(), &end, 10);
+    if (end == run.out.c_str() || (*end != '\n' && *end != '\0')) {
+        return {std::nullopt, "genisoimage answered \"" + run.out + "\", no sector count"};
     }
     return {sectors, {}};
 }
@@ -165,7 +131,7 @@ TEST_P(DiscImageTest, OneFileOfTheTargetsSizeFitsItsMedium) {
     if (preset.filesystem == kUdf) {
         options.insert(options.end(), {"-udf", "-allow-limited-size"});
     }
-    const PrintSizeRun run = PrintSize(root, options, scratch.Path());
+    const PrintSizeRun run = PrintSize(root, options);
     ASSERT_TRUE(run.sectors) << run.failure;
     EXPECT_LE(*run.sectors, medium->sectors)
         << preset.bytes << " bytes as " << preset.filesystem << " on a " << medium->name << " ("
