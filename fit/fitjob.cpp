@@ -5,9 +5,7 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <map>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
@@ -21,7 +19,7 @@ using budget::Rational;
 // Enough of a failed ffmpeg's stderr to show its last lines.
 constexpr std::size_t kKeptErrorBytes = 8192;
 constexpr std::size_t kShownErrorLines = 8;
-constexpr std::size_t kLongestListing = 64 * 1024 * 1024; // of an audio file's packets
+constexpr std::size_t kLongestOutput = 64 * 1024; // of ffprobe's duration
 
 std::string Thousands(std::int64_t value) {
     std::string digits = std::to_string(value);
@@ -62,36 +60,6 @@ std::optional<std::int64_t> FileBytes(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(status.st_size);
-}
-
-// "stream_index,size" lines: the bytes of each stream. A packet with side
-// data (the last AAC packet's skip samples) has more fields after the size.
-std::optional<std::map<int, std::int64_t>> StreamBytes(std::string_view listing) {
-    std::map<int, std::int64_t> bytes;
-    while (!listing.empty()) {
-        const std::size_t end = std::min(listing.find('\n'), listing.size());
-        std::string_view line = listing.substr(0, end);
-        listing.remove_prefix(std::min(end + 1, listing.size()));
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            continue;
-        }
-        const std::size_t comma = line.find(',');
-        line = line.substr(0, line.find(',', comma == std::string_view::npos ? comma : comma + 1));
-        int index = 0;
-        std::int64_t size = 0;
-        if (comma == std::string_view::npos ||
-            std::from_chars(line.data(), line.data() + comma, index).ptr != line.data() + comma ||
-            std::from_chars(line.data() + comma + 1, line.data() + line.size(), size).ptr !=
-                line.data() + line.size() ||
-            index < 0 || size < 0) {
-            return std::nullopt;
-        }
-        bytes[index] += size;
-    }
-    return bytes;
 }
 
 std::string FileArgument(const std::filesystem::path& path) {
@@ -244,7 +212,9 @@ void FitJob::Advance() {
         if (progress_.Feed(piece)) {
             Report();
         }
-    } else if (childOut_.size() + piece.size() <= kLongestListing) {
+    } else if (state_ == JobState::MeasuringAudio) {
+        audioTally_.Feed(piece);
+    } else if (childOut_.size() + piece.size() <= kLongestOutput) {
         childOut_ += piece;
     }
     open |= child_->ReadStderr(childErr_);
@@ -299,24 +269,26 @@ void FitJob::Failed(const std::string& what) {
 }
 
 void FitJob::AfterAudioPass() {
+    audioTally_ = PacketTally();
     Launch(JobState::MeasuringAudio,
-           {request_.ffprobe, "-v", "error", "-show_entries", "packet=stream_index,size", "-of",
-            "csv=p=0", FileArgument(paths_.encodedAudio)},
+           {request_.ffprobe, "-v", "error", "-show_entries", std::string(PacketTally::kEntries),
+            "-of", "csv=p=0", FileArgument(paths_.encodedAudio)},
            false);
 }
 
 void FitJob::AfterMeasuring() {
-    const std::optional<std::map<int, std::int64_t>> bytes = StreamBytes(childOut_);
-    if (!bytes) {
-        Failed("the encoded audio could not be measured");
+    audioTally_.Finish();
+    if (audioTally_.Failed()) {
+        Failed("the encoded audio could not be measured: " + audioTally_.Error());
         return;
     }
+    // The encoded tracks are the audio file's streams, in order.
     std::vector<std::int64_t> encoded;
     int stream = 0;
     for (const PlannedAudio& track : plan_.audio) {
         if (track.choice == AudioChoice::Encode) {
-            const auto found = bytes->find(stream++);
-            encoded.push_back(found == bytes->end() ? 0 : found->second);
+            const StreamPackets* packets = audioTally_.Find(stream++);
+            encoded.push_back(packets == nullptr ? 0 : packets->bytes);
         }
     }
     streams_ = WithMeasuredAudio(plan_, encoded);

@@ -21,6 +21,7 @@
 #include "fitplan.h"
 #include "fitrequest.h"
 #include "jobfolder.h"
+#include "packettally.h"
 #include "progressreading.h"
 
 #include <functional>
@@ -131,7 +132,8 @@ private:
     std::vector<std::string> command_;
     bool reportsProgress_ = false;
     ProgressReader progress_;
-    std::string childOut_;
+    std::string childOut_; // a short answer of ffprobe's
+    PacketTally audioTally_;
     std::string childErr_;      // the last part only
     budget::StreamSet streams_; // the budget, with the measured audio once known
     budget::Int128 firstKbps_ = 0;
