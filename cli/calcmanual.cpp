@@ -54,8 +54,8 @@ std::string WordsOf(Form form) {
         if (form == Form::Both ? !common : word.form != form) {
             continue;
         }
-        const std::string body =
-            word.manual.empty() ? Sentence(HelpLine(word)) : std::string(word.manual);
+        const std::string manual = ManualText(word);
+        const std::string body = manual.empty() ? Sentence(HelpLine(word)) : manual;
         text << ".TP\n" << WordHeading(word) << "\n" << Troff(body) << "\n";
     }
     return text.str();

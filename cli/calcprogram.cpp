@@ -77,7 +77,7 @@ Run AnswerSize(const TargetRequest& request, std::ostream& out) {
     if (request.explain) {
         WriteSizeExplanation(out, request, *answer);
     }
-    WriteSizeText(out, *answer);
+    WriteSizeText(out, request, *answer);
     return {};
 }
 
@@ -90,9 +90,9 @@ Run AnswerLongest(const TargetRequest& request, std::ostream& out) {
         return {Outcome::NoAnswer, answer->nothingFits};
     }
     if (request.json) {
-        WriteLongestJson(out, *answer);
+        WriteLongestJson(out, request, *answer);
     } else {
-        WriteLongestText(out, *answer);
+        WriteLongestText(out, request, *answer);
     }
     return {};
 }

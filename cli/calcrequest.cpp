@@ -211,6 +211,7 @@ OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
             return margin.GetRefusal();
         }
         request.marginPercent = *margin;
+        request.marginGiven = true;
     }
     if (given.Has("--container")) {
         const budget::ContainerModel* model =
@@ -225,6 +226,7 @@ OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
                           "frame rate is guessed)");
         }
         streams.container = model->container;
+        request.containerGiven = true;
     }
     if (given.Has("--video-rate")) {
         const auto rate = Read<Int128>(given, "--video-rate", budget::ParseBitRate);

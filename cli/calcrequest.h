@@ -38,7 +38,9 @@ struct TargetRequest {
     budget::StreamSet streams;
     std::optional<budget::Int128> limitBytes;
     std::string limitText; // as given, or the named target's name
-    budget::Rational marginPercent;
+    budget::Rational marginPercent = budget::kDefaultMarginPercent;
+    bool marginGiven = false;    // else the default margin
+    bool containerGiven = false; // else none, and no overhead is counted
     std::optional<budget::Rational> videoBitsPerSecond;
     std::optional<EncodedTry> encoded;
     bool explain = false;

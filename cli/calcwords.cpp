@@ -3,9 +3,13 @@
 #include "bitratemodel.h"
 #include "containermodel.h"
 #include "fitplan.h"
+#include "quantitytext.h"
+#include "ratestep.h"
+#include "targetbudget.h"
 #include "windowquestion.h"
 
 #include <array>
+#include <utility>
 
 namespace quillmere::cli {
 namespace {
@@ -82,7 +86,15 @@ constexpr std::array kWords{
     Word{.name = "--margin",
          .form = Form::Target,
          .valueName = "PERCENT",
-         .help = "room left free, in percent of the limit (0 when not given)"},
+         .help = "room left free, in percent of the limit ({default-margin} when not given: room "
+                 "for the encoders' miss, which has needed {needed-margin})",
+         .manual = "Room left free, in percent of the limit: {default-margin} when not given. "
+                   "Encoders miss the rates they are given: in measured runs libx264 two-pass "
+                   "came out between -1.0% and +0.11% of its rate and native AAC +0.23% over "
+                   "it, so {needed-margin}, the two overshoots together, is the least margin that "
+                   "has been needed; with less, or with --margin 0, a file may come out over the "
+                   "limit. The answer names the default margin, and a margin below "
+                   "{needed-margin}."},
     Word{.name = "--fps",
          .form = Form::Target,
          .valueName = "RATE",
@@ -90,20 +102,30 @@ constexpr std::array kWords{
     Word{.name = "--container",
          .form = Form::Target,
          .valueName = "NAME",
-         .help = "the container whose overhead is counted (none when not given)",
-         .manual = "The container whose overhead is counted: none (the streams alone, when not "
-                   "given), or a model of one. Every model but none counts frames and needs the "
-                   "frame rate, from --fps or FRAMES@FPS; no frame rate is guessed.",
+         .help = "the container whose overhead is counted (none when not given, and the answer "
+                 "says so)",
+         .manual = "The container whose overhead is counted: none (the streams alone), or a model "
+                   "of one. When it is not given no overhead is counted, and the answer says so "
+                   "on a line of its own after the answer (\"container_overhead_counted\": false "
+                   "in JSON). Every model but none counts frames and needs the frame rate, from "
+                   "--fps or FRAMES@FPS; no frame rate is guessed.",
          .choices = Choices::Containers},
     Word{.name = "--actual",
          .form = Form::Target,
          .valueName = "SIZE",
-         .help = "the size an encode really produced; with --used, the rate for the next try",
-         .manual = "The size an encode at the rate of --used really produced. The answer is then "
-                   "the rate for the next try: the used rate scaled by the ratio of the video "
-                   "bytes the budget allows to those the encode produced, rounded down, and at "
-                   "least 1 kbit/s below the used rate when the file was over the budget, at "
-                   "least 1 kbit/s above it when it was under.",
+         .help = "the size an encode really produced; with --used, the rate for the next try, "
+                 "or that the encode fits",
+         .manual = "The size an encode at the rate of --used really produced. The answer then "
+                   "steps on the measured gap: the gap rate is the used rate plus the limit less "
+                   "the margin less the actual size, times 8, over the duration (times 184/188 "
+                   "in mpeg-ts, whose packets carry that share of payload). {miss-room} of the "
+                   "used rate is held back for the encoder's next miss, which changes from one "
+                   "rate to the next. Over the limit, the answer is the lower of the gap rate and "
+                   "the used rate scaled by the ratio of the video bytes the budget allows to "
+                   "those the encode made, less that room, rounded down, and at least 1 kbit/s "
+                   "below the used rate. Within the limit, the answer says that the encode "
+                   "already fits, and gives the gap rate less the room, rounded down, for a "
+                   "closer try only where that is above the used rate.",
          .needs = "--used"},
     Word{.name = "--used",
          .form = Form::Target,
@@ -112,11 +134,18 @@ constexpr std::array kWords{
          .needs = "--actual"},
     Word{.name = "--explain",
          .form = Form::Target,
-         .help = "the budget line by line: limit, margin, audio, extras, overhead, video",
+         .help = "the budget line by line: limit, margin, audio, extras, overhead, video; after "
+                 "an encode, the step to the next try",
          .excludes = "--json"},
     Word{.name = "--ffmpeg",
          .form = Form::Target,
-         .help = "a two-pass libx264 command pair at the answer's rate"},
+         .help = "a two-pass libx264 command pair at the answer's rate, for the --container given",
+         .manual = "A two-pass libx264 command pair at the answer's rate that writes the file "
+                   "that was budgeted: the container of --container (mp4, mkv, avi or mpeg-ts; "
+                   "webm cannot hold H.264, and none is no container), and every audio track at "
+                   "its rate in bit/s, as AAC (MP3 in avi). Replace INPUT and OUTPUT; both "
+                   "passes keep their log under OUTPUT-2pass, so that jobs in one folder do not "
+                   "share one."},
 
     // The target form from a video file, and making the file.
     Word{.name = "--from",
@@ -215,6 +244,24 @@ constexpr std::string_view kUnits =
     "refused. Durations are seconds, m:ss, h:mm:ss or FRAMES@FPS; frame rates such as 25, "
     "29.97 or 24000/1001.";
 
+// The figures the texts name, from the constants that hold them, so that
+// the help and the manual never drift from the answers.
+std::string WithFigures(std::string_view text) {
+    const std::array<std::pair<std::string_view, std::string>, 3> figures{{
+        {"{default-margin}", DecimalText(budget::kDefaultMarginPercent) + "%"},
+        {"{needed-margin}", DecimalText(budget::kNeededMarginPercent) + "%"},
+        {"{miss-room}", DecimalText(budget::kEncoderMissRoom * budget::Rational(100)) + "%"},
+    }};
+    std::string out(text);
+    for (const auto& [placeholder, figure] : figures) {
+        for (std::size_t at = out.find(placeholder); at != std::string::npos;
+             at = out.find(placeholder, at + figure.size())) {
+            out.replace(at, placeholder.size(), figure);
+        }
+    }
+    return out;
+}
+
 std::string JoinAsList(const std::vector<std::string>& values) {
     std::string text;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -293,14 +340,19 @@ std::string ChoicesText(Choices choices) {
 }
 
 std::string HelpLine(const Word& word) {
+    const std::string help = WithFigures(word.help);
     const std::vector<std::string> values = ChoiceValues(word.choices);
     if (values.empty()) {
-        return std::string(word.help);
+        return help;
     }
     if (word.choices == Choices::CdPresets) {
-        return std::string(word.help) + "; sizes " + JoinAsList(values);
+        return help + "; sizes " + JoinAsList(values);
     }
-    return std::string(word.help) + ": " + JoinAsList(values);
+    return help + ": " + JoinAsList(values);
+}
+
+std::string ManualText(const Word& word) {
+    return WithFigures(word.manual);
 }
 
 std::span<const Example> CalcExamples() {
