@@ -21,7 +21,7 @@ struct VideoStreamFacts {
     int height = 0;
     budget::Rational sampleAspect{1};  // 1 for square pixels
     budget::Rational averageFrameRate; // frames over duration as the reader states it
-    budget::Rational durationSeconds;  // from its first packet to the end of its last
+    budget::Rational durationSeconds;  // its packets' span, else its own or the file's duration
     std::int64_t frames = 0;           // packets counted in the file
     // The counted frames disagree with averageFrameRate x durationSeconds, or
     // the reader's stated rates disagree with each other.
