@@ -200,6 +200,13 @@ std::string BashCompletion() {
                       "            ;;\n";
             continue;
         }
+        if (word.choices == Choices::Files) {
+            script << "        " << word.name << ")\n"
+                   << "            mapfile -t COMPREPLY < <(compgen -P \"$prefix\" -f -- \"$cur\")\n"
+                      "            return\n"
+                      "            ;;\n";
+            continue;
+        }
         std::vector<std::string> values = ChoiceValues(word.choices);
         if (values.empty()) {
             plainValues += (plainValues.empty() ? "" : " | ") + std::string(word.name);

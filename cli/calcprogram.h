@@ -12,6 +12,7 @@ namespace quillmere::cli {
 
 struct CalcSettings {
     std::filesystem::path installedTargets; // the named-targets file beside the program
+    bool stderrIsTerminal = false;          // progress is drawn as a bar
 };
 
 // `arguments` excludes the program name.

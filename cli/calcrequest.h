@@ -48,6 +48,14 @@ struct TargetRequest {
     bool ffmpeg = false;
 };
 
+// The size to fit, from --limit or --target; nothing when neither is given.
+struct LimitWords {
+    budget::Int128 bytes = 0;
+    std::string text; // as given, or the named target's name
+};
+[[nodiscard]] OrRefusal<std::optional<LimitWords>>
+ReadLimit(const GivenWords& given, const std::filesystem::path& installedTargets);
+
 // `installedTargets` is the named-targets file beside the program.
 [[nodiscard]] OrRefusal<TargetRequest>
 ReadTargetRequest(const GivenWords& given, const std::filesystem::path& installedTargets);

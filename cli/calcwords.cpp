@@ -2,6 +2,7 @@
 
 #include "bitratemodel.h"
 #include "containermodel.h"
+#include "fitplan.h"
 #include "quantitytext.h"
 #include "ratestep.h"
 #include "targetbudget.h"
@@ -146,6 +147,68 @@ constexpr std::array kWords{
                    "passes keep their log under OUTPUT-2pass, so that jobs in one folder do not "
                    "share one."},
 
+    // The target form from a video file, and making the file.
+    Word{.name = "--from",
+         .form = Form::Target,
+         .valueName = "FILE",
+         .help = "a video file: its duration, frames, picture and audio tracks are read from it",
+         .choices = Choices::Files,
+         .manual = "A video file, read with ffprobe: its duration, its frames as the file holds "
+                   "them (counted, so that a variable frame rate is budgeted as it is), its "
+                   "picture and its audio tracks, whose rates are measured from their packets. "
+                   "--explain shows what was read. With --from, --duration cuts the output to "
+                   "that length and --fps converts it to that rate; --audio-track takes copy "
+                   "(kept as it is, at its measured size), a rate (re-encoded in the "
+                   "container's usual codec: AAC, or Opus for webm, MP3 for avi) or none, once "
+                   "for every track or once per track; subtitles, attachments and chapters are "
+                   "left out."},
+    Word{.name = "--encode",
+         .form = Form::Target,
+         .valueName = "OUT",
+         .help = "make OUT from --from: two-pass encodes, checked, until the file fits",
+         .choices = Choices::Files,
+         .manual = "Make OUT from the file of --from: the audio is encoded first and the video "
+                   "is budgeted against its real bytes; then libx264 (VP9 for webm) encodes in "
+                   "two passes. Each finished try is measured; one over the limit is encoded "
+                   "again at a lower rate from the same first pass, never back up past a rate "
+                   "that went over, for at most --tries tries. The work is done in a private "
+                   "folder beside OUT, and only a checked file that fits is moved onto OUT, so "
+                   "no file over the limit is ever under that name and the source is never "
+                   "touched. The container comes from OUT's extension (.mp4, .mkv, .webm, .avi, "
+                   ".ts), or from --container. Ctrl+C or SIGTERM stops ffmpeg and removes every "
+                   "partial file.",
+         .needs = "--from"},
+    Word{.name = "--force",
+         .form = Form::Target,
+         .help = "replace OUT if it exists (never the source)",
+         .needs = "--encode"},
+    Word{.name = "--fill",
+         .form = Form::Target,
+         .valueName = "PERCENT",
+         .help = "try higher rates until the file is at least PERCENT of the limit",
+         .manual = "After a first file that fits, try higher rates until the file is at least "
+                   "PERCENT of the limit. Each step up is only what the measured gap allows, "
+                   "less room for the encoder's miss; only a checked file that fits replaces "
+                   "the one kept, and the filling stops when a higher rate no longer makes the "
+                   "file larger. Without --fill the first file that fits is kept.",
+         .needs = "--encode"},
+    Word{.name = "--scale",
+         .form = Form::Target,
+         .valueName = "HEIGHT",
+         .help = "encode at this picture height, keeping the shape (never above the source's)",
+         .needs = "--from"},
+    Word{.name = "--tries",
+         .form = Form::Target,
+         .valueName = "COUNT",
+         .help = "the most second passes to try (6 when not given)",
+         .needs = "--encode"},
+    Word{.name = "--preset",
+         .form = Form::Target,
+         .valueName = "NAME",
+         .help = "the encoder's speed, as libx264 names it (medium when not given)",
+         .choices = Choices::EncoderPresets,
+         .needs = "--encode"},
+
     // Either form, or none.
     Word{.name = "--json",
          .form = Form::Both,
@@ -259,7 +322,13 @@ std::vector<std::string> ChoiceValues(Choices choices) {
             values.emplace_back(model.name);
         }
         break;
+    case Choices::EncoderPresets:
+        for (const std::string_view preset : fit::kEncoderPresets) {
+            values.emplace_back(preset);
+        }
+        break;
     case Choices::None:
+    case Choices::Files:
     case Choices::TargetNames: // from the named-targets file, not a fixed list
         break;
     }

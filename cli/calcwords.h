@@ -19,7 +19,16 @@ enum class Form {
 };
 
 // Where a word's values come from, for the help and the completion.
-enum class Choices { None, Formats, WindowAudioRates, CdPresets, Containers, TargetNames };
+enum class Choices {
+    None,
+    Formats,
+    WindowAudioRates,
+    CdPresets,
+    Containers,
+    TargetNames,
+    EncoderPresets,
+    Files // a file's name
+};
 
 struct Word {
     std::string_view name = {}; // "--limit"
