@@ -152,7 +152,6 @@ constexpr std::array kWords{
          .form = Form::Target,
          .valueName = "FILE",
          .help = "a video file: its duration, frames, picture and audio tracks are read from it",
-         .choices = Choices::Files,
          .manual = "A video file, read with ffprobe: its duration, its frames as the file holds "
                    "them (counted, so that a variable frame rate is budgeted as it is), its "
                    "picture and its audio tracks, whose rates are measured from their packets. "
@@ -161,12 +160,12 @@ constexpr std::array kWords{
                    "(kept as it is, at its measured size), a rate (re-encoded in the "
                    "container's usual codec: AAC, or Opus for webm, MP3 for avi) or none, once "
                    "for every track or once per track; subtitles, attachments and chapters are "
-                   "left out."},
+                   "left out.",
+         .choices = Choices::Files},
     Word{.name = "--encode",
          .form = Form::Target,
          .valueName = "OUT",
          .help = "make OUT from --from: two-pass encodes, checked, until the file fits",
-         .choices = Choices::Files,
          .manual = "Make OUT from the file of --from: the audio is encoded first and the video "
                    "is budgeted against its real bytes; then libx264 (VP9 for webm) encodes in "
                    "two passes. Each finished try is measured; one over the limit is encoded "
@@ -177,6 +176,7 @@ constexpr std::array kWords{
                    "touched. The container comes from OUT's extension (.mp4, .mkv, .webm, .avi, "
                    ".ts), or from --container. Ctrl+C or SIGTERM stops ffmpeg and removes every "
                    "partial file.",
+         .choices = Choices::Files,
          .needs = "--from"},
     Word{.name = "--force",
          .form = Form::Target,
