@@ -201,10 +201,11 @@ std::string BashCompletion() {
             continue;
         }
         if (word.choices == Choices::Files) {
-            script << "        " << word.name << ")\n"
-                   << "            mapfile -t COMPREPLY < <(compgen -P \"$prefix\" -f -- \"$cur\")\n"
-                      "            return\n"
-                      "            ;;\n";
+            script
+                << "        " << word.name << ")\n"
+                << "            mapfile -t COMPREPLY < <(compgen -P \"$prefix\" -f -- \"$cur\")\n"
+                   "            return\n"
+                   "            ;;\n";
             continue;
         }
         std::vector<std::string> values = ChoiceValues(word.choices);

@@ -2,13 +2,13 @@
 
 #include "calcrequest.h"
 #include "commandline.h"
+#include "encoderun.h"
 #include "explainanswer.h"
 #include "jsonanswer.h"
-#include "encoderun.h"
 #include "outcome.h"
 #include "sourceanswer.h"
-#include "sourcerequest.h"
 #include "sourceprobe.h"
+#include "sourcerequest.h"
 #include "targetanswers.h"
 #include "textanswer.h"
 

@@ -142,8 +142,7 @@ EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, st
             barShown = true;
         } else if (progress.state != lastState || progress.tryNumber != lastTry) {
             // Off a terminal, a plain line when each step begins.
-            if (progress.state != fit::JobState::Done &&
-                progress.state != fit::JobState::Failed &&
+            if (progress.state != fit::JobState::Done && progress.state != fit::JobState::Failed &&
                 progress.state != fit::JobState::Cancelled) {
                 err << ProgressLine(progress) << "\n" << std::flush;
             }

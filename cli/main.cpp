@@ -4,8 +4,8 @@
 #include "executablepath.h"
 
 #include <iostream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {

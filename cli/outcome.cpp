@@ -20,10 +20,12 @@ constexpr std::array<ExitStatusEntry, 19> kExitStatuses{{
     {Outcome::EncoderFailed, 16, "ffmpeg failed; its last lines are shown"},
     {Outcome::DiskFull, 17, "the disk is full; the partial files were removed"},
     {Outcome::DidNotFit, 18, "no try fits the limit; nothing was written"},
-    {Outcome::OutputRefused, 19, "the output exists (give --force), is the source, or cannot be "
-                                 "written"},
-    {Outcome::Interrupted, 130, "stopped by Ctrl+C (SIGINT) or SIGHUP; the partial files were "
-                                "removed"},
+    {Outcome::OutputRefused, 19,
+     "the output exists (give --force), is the source, or cannot be "
+     "written"},
+    {Outcome::Interrupted, 130,
+     "stopped by Ctrl+C (SIGINT) or SIGHUP; the partial files were "
+     "removed"},
     {Outcome::Terminated, 143, "stopped by SIGTERM; the partial files were removed"},
     {Outcome::InternalFailure, 70, "a fault of the program itself, worth reporting"},
 }};

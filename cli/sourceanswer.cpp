@@ -16,8 +16,7 @@ std::string ChoiceText(const fit::PlannedAudio& track) {
     case fit::AudioChoice::Copy:
         return "copied as it is, at its measured " + RateText(Rational(track.bitsPerSecond));
     case fit::AudioChoice::Encode:
-        return "encoded as " + track.codec + " at " + RateText(Rational(track.bitsPerSecond)) +
-               ", budgeted at what the encoder delivers";
+        return "encoded as " + track.codec + " at " + RateText(Rational(track.bitsPerSecond));
     case fit::AudioChoice::Drop:
         break;
     }
@@ -43,8 +42,8 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
     out << "\n";
     for (const fit::AudioStreamFacts& track : source.audio) {
         out << "audio " << track.audioIndex + 1 << "   " << track.codec << ", " << track.sampleRate
-            << " Hz, " << track.channels << " channels, " << RateText(track.bitsPerSecond)
-            << " measured from " << track.packets << " packets";
+            << " Hz, " << track.channels << (track.channels == 1 ? " channel, " : " channels, ")
+            << RateText(track.bitsPerSecond) << " measured from " << track.packets << " packets";
         if (!track.statedBitsPerSecond) {
             out << " (the file states no rate)";
         }
@@ -67,10 +66,12 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
         out << "left out  " << dropped << "\n";
     }
     out << "pixels    " << DecimalText(fit::BitsPerPixel(plan, plan.firstKbps), 3)
-        << " bits per pixel per frame at " << plan.firstKbps << " kbit/s\n";
+        << " bits per pixel per frame at " << budget::ToDecimalString(plan.firstKbps)
+        << " kbit/s\n";
     if (plan.sourceCeilingKbps) {
-        out << "ceiling   the limit allows " << plan.budget.videoKbps
-            << " kbit/s, above the source's own " << *plan.sourceCeilingKbps
+        out << "ceiling   the limit allows " << budget::ToDecimalString(plan.budget.videoKbps)
+            << " kbit/s, above the source's own "
+            << budget::ToDecimalString(*plan.sourceCeilingKbps)
             << " kbit/s: the source's rate is used\n";
     }
 }

@@ -23,8 +23,7 @@ std::string Quoted(const std::string& text) {
 std::optional<int> WholeIn(const std::string& text, int least, int most) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < least ||
-        value > most) {
+    if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) {
         return std::nullopt;
     }
     return value;
@@ -65,8 +64,7 @@ OrRefusal<budget::Container> ReadContainer(const GivenWords& given, bool encode,
         containerGiven = named.has_value();
         return named.value_or(budget::Container::None);
     }
-    const std::optional<budget::Container> fromName =
-        fit::ContainerOfName(given.Value("--encode"));
+    const std::optional<budget::Container> fromName = fit::ContainerOfName(given.Value("--encode"));
     if (named && fromName && *named != *fromName) {
         return Refuse("--container " + given.Value("--container") + " differs from the name " +
                       given.Value("--encode") + ", which asks for " +
@@ -140,8 +138,8 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
         fit.audio.push_back(*choice);
     }
     if (fit.audio.empty()) {
-        const Int128 rate = fit.container == budget::Container::Webm ? 96000
-                                                                      : fit::kDefaultAudioBitsPerSecond;
+        const Int128 rate =
+            fit.container == budget::Container::Webm ? 96000 : fit::kDefaultAudioBitsPerSecond;
         fit.audio.push_back({fit::AudioChoice::Encode, rate});
     }
     if (given.Has("--duration")) {

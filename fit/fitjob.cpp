@@ -184,8 +184,9 @@ void FitJob::Report() {
     }
     JobProgress progress;
     progress.state = state_;
-    progress.tryNumber =
-        static_cast<int>(result_.tries.size()) + (state_ == JobState::SecondPass ? 1 : 0);
+    // The try running or being judged; judged tries are counted once recorded.
+    const bool inTry = state_ == JobState::SecondPass || state_ == JobState::Judging;
+    progress.tryNumber = static_cast<int>(result_.tries.size()) + (inTry ? 1 : 0);
     progress.videoKbps = state_ == JobState::FirstPass ? firstKbps_ : tryKbps_;
     if (reportsProgress_) {
         const ProgressReport& report = progress_.Latest();
