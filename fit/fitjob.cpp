@@ -415,8 +415,11 @@ void FitJob::AfterJudging() {
         } else if (previous && previous->fits && previous->videoKbps < tryKbps_ &&
                    tryBytes_ <= previous->bytes) {
             stopReason = "a higher rate no longer makes the file larger";
-        } else if (next <= tryKbps_ || (best_ && next <= best_->videoKbps)) {
-            stopReason = "the measured gap leaves no safe step up";
+        } else if (next < tryKbps_ + std::max<Int128>(1, tryKbps_ * 5 / 1000) ||
+                   (best_ && next <= best_->videoKbps)) {
+            // A try costs a whole second pass: one that could only add a
+            // share of a per cent of the rate is not worth it.
+            stopReason = "the measured gap leaves no safe step up worth a try";
         } else {
             nextTry = next;
         }

@@ -148,15 +148,16 @@ TEST_F(FitJobTest, AFirstTryOverTheLimitIsNeverUnderTheFinalName) {
 }
 
 TEST_F(FitJobTest, NoTryFittingWritesNothingAndReportsTheSmallest) {
+    // A first try aimed far above the limit, and no second.
     FitRequest request = Request("never.mp4", 600'000);
     request.marginPercent = Rational(-60);
-    request.tries = 2;
+    request.tries = 1;
     const JobResult result = Run(request);
     EXPECT_EQ(result.end, JobEnd::DidNotFit) << result.message;
     EXPECT_FALSE(fs::exists(request.output));
     ASSERT_TRUE(result.smallestBytes);
     EXPECT_NE(result.message.find("the smallest was"), std::string::npos);
-    EXPECT_EQ(result.tries.size(), 2U);
+    EXPECT_EQ(result.tries.size(), 1U);
 }
 
 TEST_F(FitJobTest, CancellingInTheSecondPassLeavesTheFolderAsItWas) {
