@@ -113,6 +113,8 @@ Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
         return Ended(request.GetRefusal());
     }
     fit::FitRequest& fit = request->fit;
+    fit.ffmpeg = settings.ffmpeg;
+    fit.ffprobe = settings.ffprobe;
     const fit::ProbeResult source = fit::ProbeSource(fit.source.string(), fit.ffprobe);
     if (!source.HasValue()) {
         return {OutcomeOf(source.Error().failure), source.Error().message};
