@@ -73,9 +73,9 @@ Rational Min(const Rational& a, const Rational& b) {
 //
 // A chunk is a run of one track's samples in the file; its offset takes 4
 // bytes (stco, 8.7.5), 8 once the file passes 4 GiB (co64). ffmpeg writes the
-// packets in time order and closes a chunk at 1 MiB (measured): alone, the
-// video's chunks hold over 1 MiB in two, so they number at most the bytes
-// over 512 KiB. Beside audio, every run of video ends at an audio packet and
+// packets in time order and closes a chunk at 1 MiB (measured): alone, any
+// two neighbouring video chunks hold over 1 MiB, so there are at most the
+// bytes over 512 KiB, and one more. Beside audio, every run of video ends at an audio packet and
 // every run of audio at a frame: with one track of audio the two streams make
 // at most min(frames, packets) + 1 chunks each; with more tracks that share
 // one packet clock their packets alternate, one a chunk.
@@ -365,17 +365,18 @@ Rational TransportStreamOverhead(const MuxedStreams& streams, const StreamCounts
         CheckedAdd(CountOver(seconds, Rational(kTablesPerSecond)), counts.keyframes) + 1;
     const Int128 tables = CheckedAdd(CheckedMultiply(tableRounds, 2),
                                      CountOver(seconds, Rational(kServiceTablesPerSecond)) + 1);
-    const Rational carried =
-        (counts.payloadBytes + inside) * Rational(kTsPacketBytes, kTsPayloadBytes);
+    const Rational carried = (counts.payloadBytes + inside) *
+                             Rational(kTsPacketBytes, kTsPayloadBytes); // every byte in a packet
     return carried + Rational(CheckedMultiply(tables, kTsPacketBytes)) - counts.payloadBytes;
 }
 
-constexpr std::array<ContainerModel, 6> kModels{{{Container::None, "none"},
-                                                 {Container::Mp4, "mp4"},
-                                                 {Container::Mkv, "mkv"},
-                                                 {Container::Webm, "webm"},
-                                                 {Container::Avi, "avi"},
-                                                 {Container::MpegTs, "mpeg-ts"}}};
+constexpr std::array<ContainerModel, 6> kModels{
+    {{Container::None, "none", 1, 1},
+     {Container::Mp4, "mp4", 1, 1},
+     {Container::Mkv, "mkv", 1, 1},
+     {Container::Webm, "webm", 1, 1},
+     {Container::Avi, "avi", 1, 1},
+     {Container::MpegTs, "mpeg-ts", kTsPacketBytes, kTsPayloadBytes}}};
 
 } // namespace
 

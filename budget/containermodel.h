@@ -27,6 +27,8 @@ enum class Container { None, Mp4, Mkv, Webm, Avi, MpegTs };
 struct ContainerModel {
     Container container;
     std::string_view name; // as given to --container
+    Int128 packetSize;     // bytes of a packet ...
+    Int128 packetPayload;  // ... of which this many carry payload (1 of 1 when unpacketised)
     [[nodiscard]] bool CountsFrames() const { return container != Container::None; }
 };
 

@@ -98,31 +98,4 @@ Rational LongestDuration(StreamSet streams, const Rational& videoBitsPerSecond,
     return Rational(low) * step;
 }
 
-std::optional<Correction> CorrectedRate(const StreamSet& streams, const Rational& budgetBytes,
-                                        const Rational& usedBitsPerSecond, Int128 actualBytes) {
-    Correction correction;
-    correction.planned = PartsAt(streams, usedBitsPerSecond);
-    correction.besideVideo = correction.planned.Total() - correction.planned.video;
-    correction.actualVideo = Rational(actualBytes) - correction.besideVideo;
-    correction.allowedVideo = budgetBytes - correction.besideVideo;
-    if (correction.actualVideo <= Rational(0) || correction.allowedVideo <= Rational(0)) {
-        return std::nullopt;
-    }
-    const Rational usedKbps = usedBitsPerSecond / Rational(1000);
-    correction.scaledKbps = usedKbps * correction.allowedVideo / correction.actualVideo;
-    Int128 next = correction.scaledKbps.Floor();
-    const Rational actual(actualBytes);
-    if (actual > budgetBytes) {
-        const Int128 highest = (usedKbps - Rational(1)).Floor(); // a fractional rate too
-        correction.heldAway = next > highest;
-        next = std::min(next, highest);
-    } else if (actual < budgetBytes) {
-        const Int128 lowest = (usedKbps + Rational(1)).Ceil();
-        correction.heldAway = next < lowest;
-        next = std::max(next, lowest);
-    }
-    correction.nextKbps = next;
-    return correction;
-}
-
 } // namespace quillmere::budget

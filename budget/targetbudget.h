@@ -39,6 +39,15 @@ struct FileParts {
 // The file that `streams` make with video at `videoBitsPerSecond`.
 [[nodiscard]] FileParts PartsAt(const StreamSet& streams, const Rational& videoBitsPerSecond);
 
+// The margin when none is given, in percent of the limit. Encoders miss the
+// rates they are given: in our runs libx264 two-pass came out between -1.0 %
+// and +0.11 % of its rate, and native AAC at 128k delivered 128.3k (+0.23 %).
+// 1 % holds both with room to spare.
+inline const Rational kDefaultMarginPercent(1);
+// The least margin those misses call for: AAC's +0.23 % and libx264's
+// +0.11 %. A smaller one risks a file over the limit.
+inline const Rational kNeededMarginPercent(34, 100);
+
 // The margin rule: `marginPercent` percent of the limit is left free.
 [[nodiscard]] Rational MarginBytes(Int128 limitBytes, const Rational& marginPercent);
 // What the file may take: the limit less the margin.
@@ -72,27 +81,5 @@ struct TargetBudget {
 // one step fits.
 [[nodiscard]] Rational LongestDuration(StreamSet streams, const Rational& videoBitsPerSecond,
                                        const Rational& budgetBytes, const Rational& step);
-
-// The next rate to try after an encode at `usedBitsPerSecond` came out at
-// `actualBytes`, and how it was found.
-struct Correction {
-    FileParts planned;     // the file the model expected at the used rate
-    Rational besideVideo;  // its audio, extras and overhead
-    Rational actualVideo;  // the encode's bytes less besideVideo
-    Rational allowedVideo; // the budget less besideVideo
-    Rational scaledKbps;   // the used rate x allowedVideo / actualVideo
-    bool heldAway = false; // moved to 1 kbit/s from the used rate, where scaling moved less
-    Int128 nextKbps = 0;
-};
-
-// The used video rate scaled by the ratio of the video bytes the budget allows
-// to the video bytes the encode produced, rounded down; and at least 1 kbit/s
-// below the used rate when the file was over the budget, at least 1 kbit/s
-// above it when under. Nothing when the actual size or the budget does not
-// even hold the audio, extras and overhead.
-[[nodiscard]] std::optional<Correction> CorrectedRate(const StreamSet& streams,
-                                                      const Rational& budgetBytes,
-                                                      const Rational& usedBitsPerSecond,
-                                                      Int128 actualBytes);
 
 } // namespace quillmere::budget

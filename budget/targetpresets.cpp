@@ -114,7 +114,9 @@ std::string ParseEntry(const nlohmann::json& entry, std::size_t index, TargetPre
                             {"unit", true, &preset.unit},
                             {"source", true, &preset.source},
                             {"checked", true, &preset.checked},
-                            {"note", false, &preset.note}};
+                            {"note", false, &preset.note},
+                            {"filesystem", false, &preset.filesystem},
+                            {"medium", false, &preset.medium}};
     for (const Field& field : fields) {
         std::optional<std::string> value =
             TextField(entry, field.key, field.required, error, where);
@@ -132,6 +134,13 @@ std::string ParseEntry(const nlohmann::json& entry, std::size_t index, TargetPre
     }
     if (!IsValidDate(preset.checked)) {
         return where + ": \"checked\" must be a date written YYYY-MM-DD";
+    }
+    if (!preset.filesystem.empty() && preset.filesystem != kIso9660 && preset.filesystem != kUdf) {
+        return where + ": the file system \"" + preset.filesystem + "\" is neither " +
+               std::string(kIso9660) + " nor " + std::string(kUdf);
+    }
+    if (preset.filesystem.empty() != preset.medium.empty()) {
+        return where + ": \"filesystem\" and \"medium\" go together: give both or neither";
     }
     return {};
 }

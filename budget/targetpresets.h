@@ -21,12 +21,21 @@ struct TargetPreset {
     std::string source;  // where the figure comes from
     std::string checked; // YYYY-MM-DD
     std::string note;    // optional: disagreeing sources, encoding allowances
+    // For a disc: the file system one file of `bytes` is written in ("ISO 9660"
+    // or "UDF") and the smallest medium of its kind that image fits ("DVD+R").
+    // Both or neither; empty for a limit that is no disc.
+    std::string filesystem;
+    std::string medium;
 };
 
 struct TargetPresetList {
     std::vector<TargetPreset> presets;
     std::string error; // set when the text is no valid list
 };
+
+// The file systems a disc entry may name.
+inline constexpr std::string_view kIso9660 = "ISO 9660";
+inline constexpr std::string_view kUdf = "UDF";
 
 // Reads the JSON text of a presets file: {"targets": [{...}, ...]}. Every field
 // is checked; the first fault is reported with the entry it is in.

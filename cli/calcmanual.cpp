@@ -54,8 +54,8 @@ std::string WordsOf(Form form) {
         if (form == Form::Both ? !common : word.form != form) {
             continue;
         }
-        const std::string body =
-            word.manual.empty() ? Sentence(HelpLine(word)) : std::string(word.manual);
+        const std::string manual = ManualText(word);
+        const std::string body = manual.empty() ? Sentence(HelpLine(word)) : manual;
         text << ".TP\n" << WordHeading(word) << "\n" << Troff(body) << "\n";
     }
     return text.str();
@@ -198,6 +198,14 @@ std::string BashCompletion() {
                       "2>/dev/null |\n"
                       "                sed -n 's/^ *\"name\": \"\\([a-z0-9-]*\\)\",$/\\1/p')\n"
                       "            ;;\n";
+            continue;
+        }
+        if (word.choices == Choices::Files) {
+            script
+                << "        " << word.name << ")\n"
+                << "            mapfile -t COMPREPLY < <(compgen -P \"$prefix\" -f -- \"$cur\")\n"
+                   "            return\n"
+                   "            ;;\n";
             continue;
         }
         std::vector<std::string> values = ChoiceValues(word.choices);

@@ -2,9 +2,13 @@
 
 #include "calcrequest.h"
 #include "commandline.h"
+#include "encoderun.h"
 #include "explainanswer.h"
 #include "jsonanswer.h"
 #include "outcome.h"
+#include "sourceanswer.h"
+#include "sourceprobe.h"
+#include "sourcerequest.h"
 #include "targetanswers.h"
 #include "textanswer.h"
 
@@ -73,7 +77,7 @@ Run AnswerSize(const TargetRequest& request, std::ostream& out) {
     if (request.explain) {
         WriteSizeExplanation(out, request, *answer);
     }
-    WriteSizeText(out, *answer);
+    WriteSizeText(out, request, *answer);
     return {};
 }
 
@@ -86,14 +90,85 @@ Run AnswerLongest(const TargetRequest& request, std::ostream& out) {
         return {Outcome::NoAnswer, answer->nothingFits};
     }
     if (request.json) {
-        WriteLongestJson(out, *answer);
+        WriteLongestJson(out, request, *answer);
     } else {
-        WriteLongestText(out, *answer);
+        WriteLongestText(out, request, *answer);
     }
     return {};
 }
 
-Run AnswerTarget(const GivenWords& given, const CalcSettings& settings, std::ostream& out) {
+// The streams an answer is written to: `answer` is held until the run ends,
+// `out` and `err` are the program's own, for a job that reports as it goes.
+struct Streams {
+    std::ostringstream& answer;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// --from: the file's facts, the plan, then the rate or the file itself.
+Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
+                     const Streams& streams) {
+    OrRefusal<SourceRequest> request = ReadSourceRequest(given, settings.installedTargets);
+    if (!request.HasValue()) {
+        return Ended(request.GetRefusal());
+    }
+    fit::FitRequest& fit = request->fit;
+    fit.ffmpeg = settings.ffmpeg;
+    fit.ffprobe = settings.ffprobe;
+    const fit::ProbeResult source = fit::ProbeSource(fit.source.string(), fit.ffprobe);
+    if (!source.HasValue()) {
+        return {OutcomeOf(source.Error().failure), source.Error().message};
+    }
+    const std::variant<fit::FitPlan, fit::PlanRefusal> planned = fit::PlanFit(fit, *source);
+    if (const auto* refusal = std::get_if<fit::PlanRefusal>(&planned)) {
+        switch (refusal->stop) {
+        case fit::PlanStop::AlreadyFits:
+            streams.answer << refusal->message << "\n";
+            return {Outcome::AlreadyFits, {}};
+        case fit::PlanStop::NothingFits:
+            return {Outcome::NoAnswer, refusal->message};
+        case fit::PlanStop::Refused:
+            break;
+        }
+        return {Outcome::Refused, refusal->message};
+    }
+    const fit::FitPlan& plan = std::get<fit::FitPlan>(planned);
+
+    // The budget as the target form answers it, from the plan's streams.
+    TargetRequest budget;
+    budget.question = TargetQuestion::VideoRate;
+    budget.streams = plan.streams;
+    budget.limitBytes = fit.limitBytes;
+    budget.limitText = fit.limitName;
+    budget.marginPercent = fit.marginPercent;
+    budget.marginGiven = given.Has("--margin");
+    budget.containerGiven = request->containerGiven;
+    budget.explain = request->explain;
+    budget.json = request->json;
+    if (request->explain) {
+        WriteSourceExplanation(streams.answer, *source, plan);
+    }
+    if (!request->encode) {
+        return AnswerVideoRate(budget, streams.answer);
+    }
+    if (request->explain) {
+        const OrRefusal<VideoRateAnswer> answer = AnswerVideoRate(budget);
+        if (answer.HasValue()) {
+            WriteVideoRateExplanation(streams.answer, budget, *answer);
+        }
+    }
+    // What was answered so far is shown before the job starts.
+    streams.out << streams.answer.str() << std::flush;
+    streams.answer.str("");
+    const EncodeEnd end = RunEncode(fit, plan, streams.out, streams.err, settings.stderrIsTerminal);
+    return {end.outcome, end.message};
+}
+
+Run AnswerTarget(const GivenWords& given, const CalcSettings& settings, const Streams& streams) {
+    if (given.Has("--from")) {
+        return AnswerFromSource(given, settings, streams);
+    }
+    std::ostream& out = streams.answer;
     const OrRefusal<TargetRequest> request = ReadTargetRequest(given, settings.installedTargets);
     if (!request.HasValue()) {
         return Ended(request.GetRefusal());
@@ -122,7 +197,8 @@ Run ListTargets(const GivenWords& given, const CalcSettings& settings, std::ostr
     return {};
 }
 
-Run Answer(const GivenWords& given, const CalcSettings& settings, std::ostream& out) {
+Run Answer(const GivenWords& given, const CalcSettings& settings, const Streams& streams) {
+    std::ostream& out = streams.answer;
     const OrRefusal<Form> form = FormOf(given);
     if (!form.HasValue()) {
         return Ended(form.GetRefusal());
@@ -131,7 +207,7 @@ Run Answer(const GivenWords& given, const CalcSettings& settings, std::ostream& 
     case Form::Window:
         return AnswerWindow(given, out);
     case Form::Target:
-        return AnswerTarget(given, settings, out);
+        return AnswerTarget(given, settings, streams);
     case Form::Alone:
         return ListTargets(given, settings, out);
     case Form::Both:
@@ -154,7 +230,7 @@ int RunCalc(const std::vector<std::string>& arguments, std::ostream& out, std::o
         } else if (const auto* refusal = std::get_if<Refusal>(&line)) {
             run = Ended(*refusal);
         } else {
-            run = Answer(std::get<GivenWords>(line), settings, answer);
+            run = Answer(std::get<GivenWords>(line), settings, Streams{answer, out, err});
         }
     } catch (const std::exception& error) {
         // No input should get here; a message still beats an abort.

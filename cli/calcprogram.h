@@ -12,6 +12,9 @@ namespace quillmere::cli {
 
 struct CalcSettings {
     std::filesystem::path installedTargets; // the named-targets file beside the program
+    bool stderrIsTerminal = false;          // progress is drawn as a bar
+    std::string ffmpeg = "ffmpeg";          // the programs --from and --encode run
+    std::string ffprobe = "ffprobe";
 };
 
 // `arguments` excludes the program name.

@@ -127,6 +127,34 @@ ReadTargetPresets(const std::filesystem::path& installedTargets) {
     return list;
 }
 
+OrRefusal<std::optional<LimitWords>> ReadLimit(const GivenWords& given,
+                                               const std::filesystem::path& installedTargets) {
+    if (given.Has("--limit")) {
+        const auto limit = Read<Int128>(given, "--limit", budget::ParseByteSize);
+        if (!limit.HasValue()) {
+            return limit.GetRefusal();
+        }
+        if (*limit == 0) {
+            return Refuse("--limit: " + Quoted(given.Value("--limit")) +
+                          " leaves no room: it must be above 0");
+        }
+        return std::optional(LimitWords{*limit, given.Value("--limit")});
+    }
+    if (given.Has("--target")) {
+        const OrRefusal<budget::TargetPresetList> list = ReadTargetPresets(installedTargets);
+        if (!list.HasValue()) {
+            return list.GetRefusal();
+        }
+        const budget::TargetPreset* preset = FindTargetPreset(*list, given.Value("--target"));
+        if (preset == nullptr) {
+            return Refuse("--target: " + Quoted(given.Value("--target")) +
+                          " is no named target; --list-targets shows them");
+        }
+        return std::optional(LimitWords{preset->bytes, preset->name});
+    }
+    return std::optional<LimitWords>();
+}
+
 OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
                                            const std::filesystem::path& installedTargets) {
     TargetRequest request;
@@ -152,29 +180,13 @@ OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
         }
         streams.framesPerSecond = *fps;
     }
-    if (given.Has("--limit")) {
-        const auto limit = Read<Int128>(given, "--limit", budget::ParseByteSize);
-        if (!limit.HasValue()) {
-            return limit.GetRefusal();
-        }
-        if (*limit == 0) {
-            return Refuse("--limit: " + Quoted(given.Value("--limit")) +
-                          " leaves no room: it must be above 0");
-        }
-        request.limitBytes = *limit;
-        request.limitText = given.Value("--limit");
-    } else if (given.Has("--target")) {
-        const OrRefusal<budget::TargetPresetList> list = ReadTargetPresets(installedTargets);
-        if (!list.HasValue()) {
-            return list.GetRefusal();
-        }
-        const budget::TargetPreset* preset = FindTargetPreset(*list, given.Value("--target"));
-        if (preset == nullptr) {
-            return Refuse("--target: " + Quoted(given.Value("--target")) +
-                          " is no named target; --list-targets shows them");
-        }
-        request.limitBytes = preset->bytes;
-        request.limitText = preset->name;
+    const OrRefusal<std::optional<LimitWords>> limit = ReadLimit(given, installedTargets);
+    if (!limit.HasValue()) {
+        return limit.GetRefusal();
+    }
+    if (*limit) {
+        request.limitBytes = (*limit)->bytes;
+        request.limitText = (*limit)->text;
     }
     for (const std::string& track : given.Values("--audio-track")) {
         const ParseResult<Int128> rate = budget::ParseBitRate(track);
@@ -199,6 +211,7 @@ OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
             return margin.GetRefusal();
         }
         request.marginPercent = *margin;
+        request.marginGiven = true;
     }
     if (given.Has("--container")) {
         const budget::ContainerModel* model =
@@ -213,6 +226,7 @@ OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
                           "frame rate is guessed)");
         }
         streams.container = model->container;
+        request.containerGiven = true;
     }
     if (given.Has("--video-rate")) {
         const auto rate = Read<Int128>(given, "--video-rate", budget::ParseBitRate);

@@ -38,13 +38,23 @@ struct TargetRequest {
     budget::StreamSet streams;
     std::optional<budget::Int128> limitBytes;
     std::string limitText; // as given, or the named target's name
-    budget::Rational marginPercent;
+    budget::Rational marginPercent = budget::kDefaultMarginPercent;
+    bool marginGiven = false;    // else the default margin
+    bool containerGiven = false; // else none, and no overhead is counted
     std::optional<budget::Rational> videoBitsPerSecond;
     std::optional<EncodedTry> encoded;
     bool explain = false;
     bool json = false;
     bool ffmpeg = false;
 };
+
+// The size to fit, from --limit or --target; nothing when neither is given.
+struct LimitWords {
+    budget::Int128 bytes = 0;
+    std::string text; // as given, or the named target's name
+};
+[[nodiscard]] OrRefusal<std::optional<LimitWords>>
+ReadLimit(const GivenWords& given, const std::filesystem::path& installedTargets);
 
 // `installedTargets` is the named-targets file beside the program.
 [[nodiscard]] OrRefusal<TargetRequest>

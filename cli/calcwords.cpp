@@ -2,9 +2,14 @@
 
 #include "bitratemodel.h"
 #include "containermodel.h"
+#include "fitplan.h"
+#include "quantitytext.h"
+#include "ratestep.h"
+#include "targetbudget.h"
 #include "windowquestion.h"
 
 #include <array>
+#include <utility>
 
 namespace quillmere::cli {
 namespace {
@@ -81,7 +86,15 @@ constexpr std::array kWords{
     Word{.name = "--margin",
          .form = Form::Target,
          .valueName = "PERCENT",
-         .help = "room left free, in percent of the limit (0 when not given)"},
+         .help = "room left free, in percent of the limit ({default-margin} when not given: room "
+                 "for the encoders' miss, which has needed {needed-margin})",
+         .manual = "Room left free, in percent of the limit: {default-margin} when not given. "
+                   "Encoders miss the rates they are given: in measured runs libx264 two-pass "
+                   "came out between -1.0% and +0.11% of its rate and native AAC +0.23% over "
+                   "it, so {needed-margin}, the two overshoots together, is the least margin that "
+                   "has been needed; with less, or with --margin 0, a file may come out over the "
+                   "limit. The answer names the default margin, and a margin below "
+                   "{needed-margin}."},
     Word{.name = "--fps",
          .form = Form::Target,
          .valueName = "RATE",
@@ -89,9 +102,12 @@ constexpr std::array kWords{
     Word{.name = "--container",
          .form = Form::Target,
          .valueName = "NAME",
-         .help = "the container whose overhead is counted (none when not given)",
-         .manual = "The container whose overhead is counted: none (the streams alone, when not "
-                   "given), or a model of one as ffmpeg writes it. Every model but none counts "
+         .help = "the container whose overhead is counted (none when not given, and the answer "
+                 "says so)",
+         .manual = "The container whose overhead is counted: none (the streams alone), or a model "
+                   "of one as ffmpeg writes it. When it is not given no overhead is counted, and "
+                   "the answer says so on a line of its own after the answer "
+                   "(\"container_overhead_counted\": false in JSON). Every model but none counts "
                    "frames and needs the frame rate, from --fps or FRAMES@FPS; no frame rate is "
                    "guessed. The models count up to 50 packets a second for each audio track, "
                    "whatever its codec, and keyframes as close as every 25 frames. The mp4 model "
@@ -101,12 +117,19 @@ constexpr std::array kWords{
     Word{.name = "--actual",
          .form = Form::Target,
          .valueName = "SIZE",
-         .help = "the size an encode really produced; with --used, the rate for the next try",
-         .manual = "The size an encode at the rate of --used really produced. The answer is then "
-                   "the rate for the next try: the used rate scaled by the ratio of the video "
-                   "bytes the budget allows to those the encode produced, rounded down, and at "
-                   "least 1 kbit/s below the used rate when the file was over the budget, at "
-                   "least 1 kbit/s above it when it was under.",
+         .help = "the size an encode really produced; with --used, the rate for the next try, "
+                 "or that the encode fits",
+         .manual = "The size an encode at the rate of --used really produced. The answer then "
+                   "steps on the measured gap: the gap rate is the used rate plus the limit less "
+                   "the margin less the actual size, times 8, over the duration (times 184/188 "
+                   "in mpeg-ts, whose packets carry that share of payload). {miss-room} of the "
+                   "used rate is held back for the encoder's next miss, which changes from one "
+                   "rate to the next. Over the limit, the answer is the lower of the gap rate and "
+                   "the used rate scaled by the ratio of the video bytes the budget allows to "
+                   "those the encode made, less that room, rounded down, and at least 1 kbit/s "
+                   "below the used rate. Within the limit, the answer says that the encode "
+                   "already fits, and gives the gap rate less the room, rounded down, for a "
+                   "closer try only where that is above the used rate.",
          .needs = "--used"},
     Word{.name = "--used",
          .form = Form::Target,
@@ -115,11 +138,80 @@ constexpr std::array kWords{
          .needs = "--actual"},
     Word{.name = "--explain",
          .form = Form::Target,
-         .help = "the budget line by line: limit, margin, audio, extras, overhead, video",
+         .help = "the budget line by line: limit, margin, audio, extras, overhead, video; after "
+                 "an encode, the step to the next try",
          .excludes = "--json"},
     Word{.name = "--ffmpeg",
          .form = Form::Target,
-         .help = "a two-pass libx264 command pair at the answer's rate"},
+         .help = "a two-pass libx264 command pair at the answer's rate, for the --container given",
+         .manual = "A two-pass libx264 command pair at the answer's rate that writes the file "
+                   "that was budgeted: the container of --container (mp4, mkv, avi or mpeg-ts; "
+                   "webm cannot hold H.264, and none is no container), and every audio track at "
+                   "its rate in bit/s, as AAC (MP3 in avi). Replace INPUT and OUTPUT; both "
+                   "passes keep their log under OUTPUT-2pass, so that jobs in one folder do not "
+                   "share one."},
+
+    // The target form from a video file, and making the file.
+    Word{.name = "--from",
+         .form = Form::Target,
+         .valueName = "FILE",
+         .help = "a video file: its duration, frames, picture and audio tracks are read from it",
+         .manual = "A video file, read with ffprobe: its duration, its frames as the file holds "
+                   "them (counted, so that a variable frame rate is budgeted as it is), its "
+                   "picture and its audio tracks, whose rates are measured from their packets. "
+                   "--explain shows what was read. With --from, --duration cuts the output to "
+                   "that length and --fps converts it to that rate; --audio-track takes copy "
+                   "(kept as it is, at its measured size), a rate (re-encoded in the "
+                   "container's usual codec: AAC, or Opus for webm, MP3 for avi) or none, once "
+                   "for every track or once per track; subtitles, attachments and chapters are "
+                   "left out.",
+         .choices = Choices::Files},
+    Word{.name = "--encode",
+         .form = Form::Target,
+         .valueName = "OUT",
+         .help = "make OUT from --from: two-pass encodes, checked, until the file fits",
+         .manual = "Make OUT from the file of --from: the audio is encoded first and the video "
+                   "is budgeted against its real bytes; then libx264 (VP9 for webm) encodes in "
+                   "two passes. Each finished try is measured; one over the limit is encoded "
+                   "again at a lower rate from the same first pass, never back up past a rate "
+                   "that went over, for at most --tries tries. The work is done in a private "
+                   "folder beside OUT, and only a checked file that fits is moved onto OUT, so "
+                   "no file over the limit is ever under that name and the source is never "
+                   "touched. The container comes from OUT's extension (.mp4, .mkv, .webm, .avi, "
+                   ".ts), or from --container. Ctrl+C or SIGTERM stops ffmpeg and removes every "
+                   "partial file.",
+         .choices = Choices::Files,
+         .needs = "--from"},
+    Word{.name = "--force",
+         .form = Form::Target,
+         .help = "replace OUT if it exists (never the source)",
+         .needs = "--encode"},
+    Word{.name = "--fill",
+         .form = Form::Target,
+         .valueName = "PERCENT",
+         .help = "try higher rates until the file is at least PERCENT of the limit",
+         .manual = "After a first file that fits, try higher rates until the file is at least "
+                   "PERCENT of the limit. Each step up is only what the measured gap allows, "
+                   "less room for the encoder's miss; only a checked file that fits replaces "
+                   "the one kept, and the filling stops when a higher rate no longer makes the "
+                   "file larger. Without --fill the first file that fits is kept.",
+         .needs = "--encode"},
+    Word{.name = "--scale",
+         .form = Form::Target,
+         .valueName = "HEIGHT",
+         .help = "encode at this picture height, keeping the shape (never above the source's)",
+         .needs = "--from"},
+    Word{.name = "--tries",
+         .form = Form::Target,
+         .valueName = "COUNT",
+         .help = "the most second passes to try (6 when not given)",
+         .needs = "--encode"},
+    Word{.name = "--preset",
+         .form = Form::Target,
+         .valueName = "NAME",
+         .help = "the encoder's speed, as libx264 names it (medium when not given)",
+         .choices = Choices::EncoderPresets,
+         .needs = "--encode"},
 
     // Either form, or none.
     Word{.name = "--json",
@@ -155,6 +247,24 @@ constexpr std::string_view kUnits =
     "Rates take k (1000 bit/s) or M (1000000 bit/s), as in 128k or 1.5M. A bare number is "
     "refused. Durations are seconds, m:ss, h:mm:ss or FRAMES@FPS; frame rates such as 25, "
     "29.97 or 24000/1001.";
+
+// The figures the texts name, from the constants that hold them, so that
+// the help and the manual never drift from the answers.
+std::string WithFigures(std::string_view text) {
+    const std::array<std::pair<std::string_view, std::string>, 3> figures{{
+        {"{default-margin}", DecimalText(budget::kDefaultMarginPercent) + "%"},
+        {"{needed-margin}", DecimalText(budget::kNeededMarginPercent) + "%"},
+        {"{miss-room}", DecimalText(budget::kEncoderMissRoom * budget::Rational(100)) + "%"},
+    }};
+    std::string out(text);
+    for (const auto& [placeholder, figure] : figures) {
+        for (std::size_t at = out.find(placeholder); at != std::string::npos;
+             at = out.find(placeholder, at + figure.size())) {
+            out.replace(at, placeholder.size(), figure);
+        }
+    }
+    return out;
+}
 
 std::string JoinAsList(const std::vector<std::string>& values) {
     std::string text;
@@ -216,7 +326,13 @@ std::vector<std::string> ChoiceValues(Choices choices) {
             values.emplace_back(model.name);
         }
         break;
+    case Choices::EncoderPresets:
+        for (const std::string_view preset : fit::kEncoderPresets) {
+            values.emplace_back(preset);
+        }
+        break;
     case Choices::None:
+    case Choices::Files:
     case Choices::TargetNames: // from the named-targets file, not a fixed list
         break;
     }
@@ -228,14 +344,19 @@ std::string ChoicesText(Choices choices) {
 }
 
 std::string HelpLine(const Word& word) {
+    const std::string help = WithFigures(word.help);
     const std::vector<std::string> values = ChoiceValues(word.choices);
     if (values.empty()) {
-        return std::string(word.help);
+        return help;
     }
     if (word.choices == Choices::CdPresets) {
-        return std::string(word.help) + "; sizes " + JoinAsList(values);
+        return help + "; sizes " + JoinAsList(values);
     }
-    return std::string(word.help) + ": " + JoinAsList(values);
+    return help + ": " + JoinAsList(values);
+}
+
+std::string ManualText(const Word& word) {
+    return WithFigures(word.manual);
 }
 
 std::span<const Example> CalcExamples() {

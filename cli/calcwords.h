@@ -19,13 +19,24 @@ enum class Form {
 };
 
 // Where a word's values come from, for the help and the completion.
-enum class Choices { None, Formats, WindowAudioRates, CdPresets, Containers, TargetNames };
+enum class Choices {
+    None,
+    Formats,
+    WindowAudioRates,
+    CdPresets,
+    Containers,
+    TargetNames,
+    EncoderPresets,
+    Files // a file's name
+};
 
 struct Word {
     std::string_view name = {}; // "--limit"
     Form form = Form::Target;
     std::string_view valueName = {}; // "SIZE"; empty for a flag
-    std::string_view help = {};      // one line for --help
+    std::string_view help = {};      // one line for --help; {default-margin}, {needed-margin}
+                                     // and {miss-room} stand for those figures, here and in
+                                     // `manual`
     std::string_view manual = {};    // the manual page's text; empty: the help line
     Choices choices = Choices::None;
     std::string_view excludes = {};    // a word that cannot be given with this one
@@ -50,6 +61,8 @@ struct Word {
 [[nodiscard]] std::string ChoicesText(Choices choices);
 // The help line with its fixed choices, as --help shows it.
 [[nodiscard]] std::string HelpLine(const Word& word);
+// The manual text with its figures; empty where the help line serves.
+[[nodiscard]] std::string ManualText(const Word& word);
 
 struct Example {
     Form form;

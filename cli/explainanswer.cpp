@@ -1,9 +1,13 @@
 #include "explainanswer.h"
 
+#include "answernotes.h"
 #include "containermodel.h"
 #include "quantitytext.h"
+#include "ratestep.h"
 
+#include <algorithm>
 #include <iomanip>
+#include <optional>
 #include <ostream>
 
 namespace quillmere::cli {
@@ -22,10 +26,26 @@ void BytesLine(std::ostream& out, const char* label, char sign, const Rational& 
     Line(out, label, sign, DecimalText(bytes), "B", detail);
 }
 
-std::string ContainerDetail(const budget::StreamSet& streams) {
+std::string ContainerDetail(const TargetRequest& request) {
+    const budget::StreamSet& streams = request.streams;
+    if (ContainerNote(request)) {
+        return "none: no overhead counted, give --container";
+    }
     std::string text(budget::ModelOf(streams.container).name);
     if (streams.framesPerSecond) {
         text += " at " + DecimalText(*streams.framesPerSecond) + " fps";
+    }
+    return text;
+}
+
+std::string MarginDetail(const TargetRequest& request) {
+    std::string text = DecimalText(request.marginPercent) + "% of the limit";
+    if (MarginIsDefault(request)) {
+        text += ", the default: room for the encoders' miss (" +
+                DecimalText(budget::kNeededMarginPercent) + "% has been needed)";
+    } else if (request.marginPercent < budget::kNeededMarginPercent) {
+        text += ", less than the " + DecimalText(budget::kNeededMarginPercent) +
+                "% the encoders' miss has needed";
     }
     return text;
 }
@@ -46,43 +66,79 @@ void BudgetHead(std::ostream& out, const TargetRequest& request, const budget::T
                 const budget::FileParts& parts, const std::string& overheadDetail) {
     const std::string duration = ClockText(request.streams.durationSeconds);
     BytesLine(out, "limit", ' ', Rational(budget.limitBytes), request.limitText);
-    BytesLine(out, "margin", '-', budget.marginBytes,
-              DecimalText(budget.marginPercent) + "% of the limit");
+    BytesLine(out, "margin", '-', budget.marginBytes, MarginDetail(request));
     BytesLine(out, "audio", '-', parts.audio, AudioDetail(request.streams) + " for " + duration);
     BytesLine(out, "extras", '-', Rational(parts.extra), "");
     BytesLine(out, "overhead", '-', parts.overhead, overheadDetail);
 }
 
-void CorrectionLines(std::ostream& out, const TargetRequest& request,
-                     const VideoRateAnswer& answer) {
-    const budget::Correction& correction = *answer.correction;
+void RateLine(std::ostream& out, const char* label, char sign, const Rational& kbps,
+              const std::string& detail) {
+    Line(out, label, sign, DecimalText(kbps), "kbit/s", detail);
+}
+
+// After an encode: the aim, the encode's real size, and the step from it.
+void NextTryLines(std::ostream& out, const TargetRequest& request, const VideoRateAnswer& answer) {
+    const NextTry& next = *answer.next;
+    const budget::RateStep& step = next.step;
     const std::string used = KbitText(request.encoded->usedBitsPerSecond);
-    BudgetHead(out, request, answer.budget, correction.planned,
-               ContainerDetail(request.streams) + ", at " + used);
-    BytesLine(out, "video", '=', correction.allowedVideo, "what the video may take");
-    BytesLine(out, "made", ' ', Rational(request.encoded->actualBytes),
-              "the encode at " + used + " (--actual)");
-    BytesLine(out, "made video", ' ', correction.actualVideo,
-              "of it video, beside the same audio, extras and overhead");
-    std::string detail = used + " x " + DecimalText(correction.allowedVideo) + " / " +
-                         DecimalText(correction.actualVideo) + ", rounded down";
-    if (correction.heldAway) {
-        detail += ", and kept at least 1 kbit/s from " + used;
+    const Rational actual(step.actualBytes);
+    BudgetHead(out, request, answer.budget, next.planned,
+               ContainerDetail(request) + " (at " + used + ")");
+    BytesLine(out, "aim", '=', step.aimBytes, "what the next try aims at");
+    BytesLine(out, "made", ' ', actual,
+              "the encode at " + used + " (--actual), " +
+                  (step.fits ? "within the limit: keep it"
+                             : "over the limit by " +
+                                   DecimalText(actual - Rational(step.limitBytes)) + " B"));
+    const budget::ContainerModel& model = budget::ModelOf(request.streams.container);
+    const std::string share = model.packetSize == model.packetPayload
+                                  ? ""
+                                  : " x " + budget::ToDecimalString(model.packetPayload) + "/" +
+                                        budget::ToDecimalString(model.packetSize);
+    RateLine(out, "gap rate", ' ', step.gapKbps,
+             used + " + (" + DecimalText(step.aimBytes) + " - " + DecimalText(actual) +
+                 ") B x 8 / " + DecimalText(request.streams.durationSeconds) + " s" + share);
+    if (step.ratioKbps) {
+        RateLine(out, "ratio rate", ' ', *step.ratioKbps,
+                 used + " x (" + DecimalText(step.aimBytes) + " - " +
+                     DecimalText(next.besideVideo) + ") / (" + DecimalText(actual) + " - " +
+                     DecimalText(next.besideVideo) + ") B");
     }
-    Line(out, "next try", ' ', std::to_string(answer.kbps), "kbit/s", detail);
+    RateLine(out, "room", '-', step.roomKbps,
+             DecimalText(budget::kEncoderMissRoom * Rational(100)) + "% of " + used +
+                 " for the encoder's next miss");
+    if (!step.fits) {
+        const Rational lower = std::min(step.gapKbps, step.ratioKbps.value_or(step.gapKbps));
+        std::string detail = std::string(step.ratioKbps ? "the lower rate" : "the gap rate") +
+                             " less the room, rounded down";
+        if (!budget::VideoRateFits(step.nextKbps)) {
+            Line(out, "next try", ' ', "none", "", detail + ": below 1 kbit/s, nothing fits");
+            return;
+        }
+        if (step.nextKbps < (lower - step.roomKbps).Floor()) {
+            detail += ", and at least 1 kbit/s below " + used;
+        }
+        Line(out, "next try", ' ', std::to_string(answer.kbps), "kbit/s", detail);
+    } else if (step.moves) {
+        Line(out, "closer try", ' ', std::to_string(answer.kbps), "kbit/s",
+             "the gap rate less the room, rounded down: only to come closer");
+    } else {
+        Line(out, "closer try", ' ', "none", "", "the gap rate less the room is not above " + used);
+    }
 }
 
 } // namespace
 
 void WriteVideoRateExplanation(std::ostream& out, const TargetRequest& request,
                                const VideoRateAnswer& answer) {
-    if (answer.correction && answer.Fits()) {
-        CorrectionLines(out, request, answer);
+    if (answer.next) {
+        NextTryLines(out, request, answer);
         return;
     }
     const budget::TargetBudget& budget = answer.budget;
     const std::string duration = ClockText(request.streams.durationSeconds);
-    BudgetHead(out, request, budget, budget.parts, ContainerDetail(request.streams));
+    BudgetHead(out, request, budget, budget.parts, ContainerDetail(request));
     if (budget.Fits()) {
         BytesLine(out, "video", '-', budget.parts.video,
                   budget::ToDecimalString(budget.videoKbps) + " kbit/s for " + duration);
@@ -103,7 +159,7 @@ void WriteSizeExplanation(std::ostream& out, const TargetRequest& request,
                   ClockText(request.streams.durationSeconds));
     BytesLine(out, "audio", '+', parts.audio, AudioDetail(request.streams));
     BytesLine(out, "extras", '+', Rational(parts.extra), "");
-    BytesLine(out, "overhead", '+', parts.overhead, ContainerDetail(request.streams));
+    BytesLine(out, "overhead", '+', parts.overhead, ContainerDetail(request));
 }
 
 } // namespace quillmere::cli

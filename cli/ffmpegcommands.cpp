@@ -1,15 +1,36 @@
 #include "ffmpegcommands.h"
 
+#include <array>
+
 namespace quillmere::cli {
 namespace {
 
-// ffmpeg's rate options read "128k" as 128000 and a bare number as bit/s.
-std::string RateOption(budget::Int128 bitsPerSecond) {
-    if (bitsPerSecond % 1000 == 0) {
-        return budget::ToDecimalString(bitsPerSecond / 1000) + "k";
+// How ffmpeg writes a container: its file extension, its muxer's name for -f,
+// and an audio encoder the container can hold.
+struct Muxer {
+    budget::Container container;
+    const char* extension;
+    const char* format;
+    const char* audioCodec;
+};
+
+constexpr std::array kMuxers{
+    Muxer{budget::Container::Mp4, "mp4", "mp4", "aac"},
+    Muxer{budget::Container::Mkv, "mkv", "matroska", "aac"},
+    Muxer{budget::Container::Avi, "avi", "avi", "libmp3lame"},
+    Muxer{budget::Container::MpegTs, "ts", "mpegts", "aac"},
+};
+
+const Muxer* MuxerOf(budget::Container container) {
+    for (const Muxer& muxer : kMuxers) {
+        if (muxer.container == container) {
+            return &muxer;
+        }
     }
-    return budget::ToDecimalString(bitsPerSecond);
+    return nullptr;
 }
+
+constexpr const char* kPassLog = " -passlogfile OUTPUT-2pass";
 
 } // namespace
 
@@ -17,34 +38,34 @@ std::optional<std::string> FfmpegCannotWrite(budget::Container container) {
     if (container == budget::Container::Webm) {
         return "the commands use libx264, and webm cannot hold H.264: choose another container";
     }
+    if (MuxerOf(container) == nullptr) {
+        return "give --container: the commands write a container, and its overhead must be "
+               "counted";
+    }
     return std::nullopt;
 }
 
 std::vector<std::string> FfmpegCommands(const budget::StreamSet& streams, std::int64_t videoKbps) {
-    using budget::Container;
-    const Container container = streams.container;
-    const char* extension = container == Container::Mkv      ? "mkv"
-                            : container == Container::Avi    ? "avi"
-                            : container == Container::MpegTs ? "ts"
-                                                             : "mp4";
-    const std::string rate = std::to_string(videoKbps) + "k";
+    const Muxer& muxer = *MuxerOf(streams.container);
+    const std::string video =
+        " -map 0:v:0 -c:v libx264 -b:v " + std::to_string(videoKbps) + "k -pass ";
     std::string audio;
     const std::vector<budget::Int128>& tracks = streams.audioBitsPerSecond;
     if (tracks.empty()) {
         audio = " -an";
     } else {
-        audio = " -map 0:v:0";
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             audio += " -map 0:a:" + std::to_string(i);
         }
-        audio += " -c:a aac";
+        audio += " -c:a " + std::string(muxer.audioCodec);
+        // In bit/s: what was budgeted, to the bit.
         for (std::size_t i = 0; i < tracks.size(); ++i) {
-            audio += " -b:a:" + std::to_string(i) + " " + RateOption(tracks[i]);
+            audio += " -b:a:" + std::to_string(i) + " " + budget::ToDecimalString(tracks[i]);
         }
     }
-    return {"ffmpeg -y -i INPUT -c:v libx264 -b:v " + rate + " -pass 1 -an -f null /dev/null",
-            "ffmpeg -i INPUT -c:v libx264 -b:v " + rate + " -pass 2" + audio + " OUTPUT." +
-                extension};
+    return {"ffmpeg -y -i INPUT" + video + "1" + kPassLog + " -an -f null /dev/null",
+            "ffmpeg -y -i INPUT" + video + "2" + kPassLog + audio + " -f " + muxer.format +
+                " OUTPUT." + muxer.extension};
 }
 
 } // namespace quillmere::cli

@@ -1,6 +1,7 @@
 #pragma once
 
-// The two-pass libx264 command pair that makes a file at the answer's rate.
+// The two-pass libx264 command pair that makes the file that was budgeted:
+// the container counted, each audio track at its rate.
 
 #include "targetbudget.h"
 
@@ -14,8 +15,9 @@ namespace quillmere::cli {
 // Why the pair cannot be written for `container`; nothing when it can.
 [[nodiscard]] std::optional<std::string> FfmpegCannotWrite(budget::Container container);
 
-// The first and second pass at `videoKbps`, with INPUT and OUTPUT to replace.
-// `streams.container` must be one that FfmpegCannotWrite accepts.
+// The first and second pass at `videoKbps`, with INPUT and OUTPUT to replace;
+// both keep their pass log under OUTPUT-2pass, so that jobs in one folder do
+// not share one. `streams.container` must be one that FfmpegCannotWrite accepts.
 [[nodiscard]] std::vector<std::string> FfmpegCommands(const budget::StreamSet& streams,
                                                       std::int64_t videoKbps);
 

@@ -1,5 +1,6 @@
 #include "jsonanswer.h"
 
+#include "answernotes.h"
 #include "containermodel.h"
 #include "ffmpegcommands.h"
 #include "quantitytext.h"
@@ -24,6 +25,19 @@ Json Number(const Rational& value) {
     return static_cast<double>(budget::ToInt64(thousandths)) / 1000.0;
 }
 
+// The margin, whether it is the default one, and the least the encoders'
+// miss has needed.
+void AddMargin(Json& json, const TargetRequest& request) {
+    json["margin_percent"] = Number(request.marginPercent);
+    json["margin_default"] = MarginIsDefault(request);
+    json["margin_needed_percent"] = Number(budget::kNeededMarginPercent);
+}
+
+void AddContainer(Json& json, const TargetRequest& request) {
+    json["container"] = budget::ModelOf(request.streams.container).name;
+    json["container_overhead_counted"] = ContainerOverheadCounted(request);
+}
+
 void Write(std::ostream& out, const Json& answer) {
     out << answer.dump(2) << "\n";
 }
@@ -43,7 +57,7 @@ void WriteVideoRateJson(std::ostream& out, const TargetRequest& request,
     Json json;
     json["limit_bytes"] = Number(budget.limitBytes);
     json["limit"] = request.limitText;
-    json["margin_percent"] = Number(budget.marginPercent);
+    AddMargin(json, request);
     json["margin_bytes"] = Number(budget.marginBytes);
     json["audio_bytes"] = Number(budget.parts.audio);
     json["audio_kbps"] = Json::array();
@@ -52,7 +66,7 @@ void WriteVideoRateJson(std::ostream& out, const TargetRequest& request,
     }
     json["extra_bytes"] = Number(budget.parts.extra);
     json["overhead_bytes"] = Number(budget.parts.overhead);
-    json["container"] = budget::ModelOf(request.streams.container).name;
+    AddContainer(json, request);
     json["duration_seconds"] = Number(request.streams.durationSeconds);
     if (budget.Fits()) {
         json["video_bytes"] = Number(budget.parts.video);
@@ -63,10 +77,23 @@ void WriteVideoRateJson(std::ostream& out, const TargetRequest& request,
         json["over_bytes"] = Number(-budget.Unused()); // even at the least rate
         json["video_kbps"] = nullptr;
     }
-    if (answer.correction && answer.Fits()) {
-        json["next_kbps"] = answer.kbps;
+    if (answer.next) {
+        const budget::RateStep& step = answer.next->step;
+        Json encode;
+        encode["used_kbps"] = Number(step.usedKbps);
+        encode["actual_bytes"] = Number(step.actualBytes);
+        encode["fits"] = step.fits; // within the limit: keep it
+        encode["aim_bytes"] = Number(step.aimBytes);
+        encode["beside_video_bytes"] = Number(answer.next->besideVideo);
+        encode["gap_kbps"] = Number(step.gapKbps);
+        encode["ratio_kbps"] = step.ratioKbps ? Number(*step.ratioKbps) : Json(nullptr);
+        encode["room_kbps"] = Number(step.roomKbps);
+        json["encode"] = encode;
+        // Over the limit the next try's rate; within it a closer try's, or
+        // null when none gains a whole kbit/s.
+        json["next_kbps"] = answer.HasRate() ? Json(answer.kbps) : Json(nullptr);
     }
-    if (request.ffmpeg && answer.Fits()) {
+    if (request.ffmpeg && answer.HasRate()) {
         json["ffmpeg"] = FfmpegCommands(request.streams, answer.kbps);
     }
     Write(out, json);
@@ -78,18 +105,21 @@ void WriteSizeJson(std::ostream& out, const TargetRequest& request, const SizeAn
     json["audio_bytes"] = Number(answer.parts.audio);
     json["extra_bytes"] = Number(answer.parts.extra);
     json["overhead_bytes"] = Number(answer.parts.overhead);
-    json["container"] = budget::ModelOf(request.streams.container).name;
+    AddContainer(json, request);
     json["size_bytes"] = answer.totalBytes;
     Write(out, json);
 }
 
-void WriteLongestJson(std::ostream& out, const LongestAnswer& answer) {
+void WriteLongestJson(std::ostream& out, const TargetRequest& request,
+                      const LongestAnswer& answer) {
     Json json;
     json["duration_seconds"] = Number(answer.seconds);
     json["duration"] = ClockText(answer.seconds);
     if (answer.frames) {
         json["frames"] = *answer.frames;
     }
+    AddMargin(json, request);
+    AddContainer(json, request);
     Write(out, json);
 }
 

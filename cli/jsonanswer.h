@@ -17,7 +17,7 @@ void WriteWindowJson(std::ostream& out, const VideoBitrateResult& result);
 void WriteVideoRateJson(std::ostream& out, const TargetRequest& request,
                         const VideoRateAnswer& answer);
 void WriteSizeJson(std::ostream& out, const TargetRequest& request, const SizeAnswer& answer);
-void WriteLongestJson(std::ostream& out, const LongestAnswer& answer);
+void WriteLongestJson(std::ostream& out, const TargetRequest& request, const LongestAnswer& answer);
 void WriteTargetListJson(std::ostream& out, const budget::TargetPresetList& list);
 
 } // namespace quillmere::cli

@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
         settings.installedTargets =
             (executable.parent_path() / QUILLMERE_CALC_TARGETS_FROM_BIN).lexically_normal();
     }
+    settings.stderrIsTerminal = ::isatty(STDERR_FILENO) == 1;
     return quillmere::cli::RunCalc(arguments, std::cout, std::cerr, settings);
 }

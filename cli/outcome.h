@@ -12,10 +12,25 @@
 namespace quillmere::cli {
 
 enum class Outcome {
-    Answered,       // an answer was printed
-    NoAnswer,       // "not possible", or nothing fits
-    Refused,        // an argument was refused
-    PresetFileBad,  // the named-targets file is unreadable or invalid
+    Answered,      // an answer was printed
+    NoAnswer,      // "not possible", or nothing fits
+    Refused,       // an argument was refused
+    PresetFileBad, // the named-targets file is unreadable or invalid
+    AlreadyFits,   // the source is within the limit as it is; nothing was made
+    // The source file (--from) cannot be used.
+    SourceUnreadable,
+    SourceNotVideo,
+    SourceNoVideoStream,
+    SourceNoDuration,
+    SourceTruncated,
+    // Making the file (--encode).
+    ToolMissing,    // no ffmpeg or ffprobe
+    EncoderFailed,  // ffmpeg failed, or made a file that is not what was asked
+    DiskFull,       // no space for the work files
+    DidNotFit,      // no try fits; nothing was written
+    OutputRefused,  // the output exists (without --force), is the source, or cannot be written
+    Interrupted,    // SIGINT (Ctrl+C) or SIGHUP
+    Terminated,     // SIGTERM
     InternalFailure // a fault of the program itself; no input should get here
 };
 

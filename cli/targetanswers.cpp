@@ -44,6 +44,27 @@ template <typename T, typename F> OrRefusal<T> Bounded(F answer) {
     }
 }
 
+// The next try after an encode, from its real size: the aim is the limit
+// less the margin, and beside the video the model's audio, extras and
+// overhead at the used rate.
+NextTry StepFromEncode(const TargetRequest& request, const budget::TargetBudget& budget) {
+    const EncodedTry& encoded = *request.encoded;
+    NextTry next;
+    next.planned = budget::PartsAt(request.streams, encoded.usedBitsPerSecond);
+    next.besideVideo = next.planned.Total() - next.planned.video;
+    next.step = budget::NextRate(request.streams, budget.limitBytes, budget.budgetBytes,
+                                 next.besideVideo, encoded.usedBitsPerSecond, encoded.actualBytes);
+    CheckShowable(next.planned);
+    for (const Rational& value :
+         {next.step.gapKbps, next.step.roomKbps, next.step.ratioKbps.value_or(Rational(0)),
+          next.step.usedKbps, next.besideVideo, Rational(next.step.actualBytes)}) {
+        static_cast<void>(ToInt64(value.Floor()));
+        static_cast<void>(ToInt64(value.Ceil()));
+    }
+    static_cast<void>(ToInt64(next.step.nextKbps));
+    return next;
+}
+
 } // namespace
 
 OrRefusal<VideoRateAnswer> AnswerVideoRate(const TargetRequest& request) {
@@ -53,25 +74,25 @@ OrRefusal<VideoRateAnswer> AnswerVideoRate(const TargetRequest& request) {
             budget::SolveVideoRate(request.streams, *request.limitBytes, request.marginPercent);
         CheckShowable(answer.budget.parts);
         static_cast<void>(ToInt64(answer.budget.marginBytes.Ceil()));
+        if (request.encoded) {
+            // The real file is judged, not the model: a file the model finds
+            // no room for may still have fitted.
+            answer.next = StepFromEncode(request, answer.budget);
+            const budget::RateStep& step = answer.next->step;
+            if (!step.fits && !budget::VideoRateFits(step.nextKbps)) {
+                answer.nothingFits = "--actual " + DecimalText(request.encoded->actualBytes) +
+                                     " B is over the limit, and the step from it leaves no room "
+                                     "for video beside the audio, extras and overhead";
+                return answer;
+            }
+            answer.kbps = step.moves ? ToInt64(step.nextKbps) : 0;
+            return answer;
+        }
         if (!answer.budget.Fits()) {
             answer.nothingFits = NothingFitsAtTheLeastRate(answer.budget, request.streams);
             return answer;
         }
         answer.kbps = ToInt64(answer.budget.videoKbps);
-        if (request.encoded) {
-            answer.correction = budget::CorrectedRate(request.streams, answer.budget.budgetBytes,
-                                                      request.encoded->usedBitsPerSecond,
-                                                      request.encoded->actualBytes);
-            if (!answer.correction || !budget::VideoRateFits(answer.correction->nextKbps)) {
-                answer.nothingFits = "--actual " + DecimalText(request.encoded->actualBytes) +
-                                     " B leaves no room for video beside the audio, extras and "
-                                     "overhead";
-                return answer;
-            }
-            answer.kbps = ToInt64(answer.correction->nextKbps);
-            static_cast<void>(ToInt64(answer.correction->besideVideo.Ceil()));
-            static_cast<void>(ToInt64(answer.correction->actualVideo.Ceil()));
-        }
         return answer;
     });
 }

@@ -6,6 +6,7 @@
 
 #include "calcrequest.h"
 #include "outcome.h"
+#include "ratestep.h"
 #include "targetbudget.h"
 
 #include <cstdint>
@@ -14,12 +15,25 @@
 
 namespace quillmere::cli {
 
+// After an encode (--actual, --used): the file the model planned at the used
+// rate, and the step from the encode's real size.
+struct NextTry {
+    budget::FileParts planned;
+    budget::Rational besideVideo; // the planned audio, extras and overhead
+    budget::RateStep step;
+};
+
 struct VideoRateAnswer {
     budget::TargetBudget budget;
-    std::optional<budget::Correction> correction; // after an encode (--actual, --used)
-    std::int64_t kbps = 0;                        // the rate to use: the next try's after an encode
-    std::string nothingFits;                      // why there is no rate; empty when there is one
+    std::optional<NextTry> next;
+    std::int64_t kbps = 0;   // the rate to encode at: after an encode, the next try's
+    std::string nothingFits; // why there is no rate; empty when there is one
     [[nodiscard]] bool Fits() const { return nothingFits.empty(); }
+    // The encode already fits the limit.
+    [[nodiscard]] bool KeepsTheEncode() const { return next && next->step.fits; }
+    // There is a rate to encode at: always without an encode, after one when
+    // it was over or when a closer try gains a whole kbit/s.
+    [[nodiscard]] bool HasRate() const { return Fits() && (!next || next->step.moves); }
 };
 
 struct SizeAnswer {

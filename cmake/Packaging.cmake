@@ -19,10 +19,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Linked libraries come from dpkg-shlibdeps (libqt6gui6 carries the X11
 # platform plugin); the fonts the window asks for are named here, and the
 # Wayland platform plugin, so that the window runs natively on a Wayland
-# desktop rather than through Xwayland.
+# desktop rather than through Xwayland. ffmpeg is recommended, not required:
+# making a file fit runs it as a program, and the bitrate answers need none
+# of it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, fonts-wine, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 # The program's files only: the Designer plugin (component designer_plugin)
 # would pull in Qt Designer's libraries.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace quillmere::fit {
@@ -17,11 +19,14 @@ struct VideoStreamFacts {
     std::string codec;
     int width = 0;
     int height = 0;
-    budget::Rational sampleAspect{1}; // 1 for square pixels
+    budget::Rational sampleAspect{1};  // 1 for square pixels
     budget::Rational averageFrameRate; // frames over duration as the reader states it
+    budget::Rational durationSeconds;  // its packets' span, else its own or the file's duration
     std::int64_t frames = 0;           // packets counted in the file
-    bool variableFrameRate = false;    // counted frames disagree with the stated rate
-    std::int64_t bytes = 0;            // the sum of the packets' sizes
+    // The counted frames disagree with averageFrameRate x durationSeconds, or
+    // the reader's stated rates disagree with each other.
+    bool variableFrameRate = false;
+    std::int64_t bytes = 0; // the sum of the packets' sizes
 };
 
 struct AudioStreamFacts {
@@ -31,11 +36,11 @@ struct AudioStreamFacts {
     int sampleRate = 0;
     int channels = 0;
     std::int64_t packets = 0;
-    std::int64_t bytes = 0;             // the sum of the packets' sizes
-    budget::Rational durationSeconds;   // the track's own, else the file's
-    budget::Rational bitsPerSecond;     // measured: bytes x 8 / duration
+    std::int64_t bytes = 0;                          // the sum of the packets' sizes
+    budget::Rational durationSeconds;                // the track's own, else the file's
+    budget::Rational bitsPerSecond;                  // measured: bytes x 8 / duration
     std::optional<std::int64_t> statedBitsPerSecond; // the reader's figure, when it gives one
-    std::string language;               // from the tags; may be empty
+    std::string language;                            // from the tags; may be empty
 };
 
 // A stream that an encode leaves out: subtitles, attachments, data, cover pictures.
@@ -72,6 +77,25 @@ enum class ProbeFailure {
 struct ProbeError {
     ProbeFailure failure = ProbeFailure::Unreadable;
     std::string message; // for the user: what is wrong with which file
+};
+
+// The facts of a file, or why there are none.
+class [[nodiscard]] ProbeResult {
+public:
+    ProbeResult(SourceMedia media)
+        : state_(std::move(media)) {} // NOLINT(google-explicit-constructor)
+    ProbeResult(ProbeError error)
+        : state_(std::move(error)) {} // NOLINT(google-explicit-constructor)
+
+    [[nodiscard]] bool HasValue() const { return std::holds_alternative<SourceMedia>(state_); }
+    // Preconditions: HasValue() for the media, !HasValue() for the error.
+    [[nodiscard]] const SourceMedia& operator*() const { return std::get<SourceMedia>(state_); }
+    [[nodiscard]] SourceMedia& operator*() { return std::get<SourceMedia>(state_); }
+    [[nodiscard]] const SourceMedia* operator->() const { return &std::get<SourceMedia>(state_); }
+    [[nodiscard]] const ProbeError& Error() const { return std::get<ProbeError>(state_); }
+
+private:
+    std::variant<SourceMedia, ProbeError> state_;
 };
 
 } // namespace quillmere::fit

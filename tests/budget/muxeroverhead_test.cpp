@@ -8,31 +8,23 @@
 // next run (for working on the models); by default they go to a temporary
 // folder that is removed afterwards.
 
+#include "childprocess.h"
 #include "targetbudget.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
-#include <mutex>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace quillmere::budget {
 namespace {
@@ -200,45 +192,19 @@ std::string RateText(Int128 num, Int128 den) {
            std::to_string(static_cast<long long>(den));
 }
 
-// --- running the tools, never through a shell ---
+// --- running the tools ---
 
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    posix_spawn_file_actions_t* Get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_{};
-};
-
-// Runs argv with its standard output into `out` and its errors into `log`;
-// true when it exits with 0.
-bool Run(const std::vector<std::string>& argv, const fs::path& out, const fs::path& log) {
-    SpawnActions actions;
-    posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(actions.Get(), STDERR_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], actions.Get(), nullptr, args.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
+// Runs argv to its end; its errors go to `log` when it fails.
+bool Run(const std::vector<std::string>& argv, const fs::path& log, std::string* out = nullptr) {
+    const platform::ChildRun run = platform::RunToEnd(argv);
+    if (run.started && run.exit.Succeeded()) {
+        if (out != nullptr) {
+            *out = run.out;
         }
+        return true;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ofstream(log, std::ios::app) << argv[0] << ": " << run.startError << run.err << "\n";
+    return false;
 }
 
 bool Ffmpeg(std::vector<std::string> arguments, const fs::path& output, const fs::path& log) {
@@ -247,7 +213,7 @@ bool Ffmpeg(std::vector<std::string> arguments, const fs::path& output, const fs
     arguments.insert(arguments.begin(),
                      {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
     arguments.push_back(partial.string());
-    if (!Run(arguments, "/dev/null", log)) {
+    if (!Run(arguments, log)) {
         return false;
     }
     fs::rename(partial, output);
@@ -355,26 +321,25 @@ std::vector<std::string> AudioEncode(const MuxCase& row, int track) {
 
 // The packets' sizes per stream, as ffprobe lists them.
 bool Probe(const fs::path& file, const fs::path& folder, Measured& measured) {
-    const fs::path listing = folder / (file.filename().string() + ".json");
+    std::string listing;
     if (!Run({"ffprobe", "-v", "error", "-show_entries",
               "packet=stream_index,size:stream=index,codec_type", "-of", "json", file.string()},
-             listing, folder / "ffprobe.log")) {
+             folder / "ffprobe.log", &listing)) {
         measured.error = "ffprobe could not read " + file.string();
         return false;
     }
-    std::ifstream in(listing);
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json json = nlohmann::json::parse(listing, nullptr, false);
     if (json.is_discarded()) {
         measured.error = "ffprobe's listing of " + file.string() + " is no JSON";
         return false;
     }
     std::map<int, std::string> kinds;
-    std::map<int, int> audioIndex;
+    std::map<int, std::size_t> audioIndex;
     for (const nlohmann::json& stream : json.value("streams", nlohmann::json::array())) {
         const int index = stream.value("index", -1);
         kinds[index] = stream.value("codec_type", "");
         if (kinds[index] == "audio") {
-            audioIndex[index] = static_cast<int>(measured.audioBytes.size());
+            audioIndex[index] = measured.audioBytes.size();
             measured.audioBytes.push_back(0);
             measured.audioPackets.push_back(0);
         }
@@ -475,11 +440,12 @@ void MuxerOverheadTest::SetUpTestSuite() {
         }
     }
     std::vector<std::function<void()>> jobs;
-    for (const auto& [file, args] : encodes) {
-        const fs::path output = folder_.path / file;
+    for (const auto& encode : encodes) {
+        const fs::path output = folder_.path / encode.first;
         if (!fs::exists(output)) {
-            jobs.emplace_back(
-                [output, args] { (void)Ffmpeg(args, output, output.string() + ".log"); });
+            jobs.emplace_back([output, arguments = encode.second] {
+                (void)Ffmpeg(arguments, output, output.string() + ".log");
+            });
         }
     }
     RunAll(jobs);

@@ -1,7 +1,6 @@
 // Budgets worked out by hand, the rounding that must never give one kbit/s
 // too many, totals that never fall as the rate or the duration grows (the
-// search for the rate relies on it), the longest duration, and the correction
-// after a first encode.
+// search for the rate relies on it), and the longest duration.
 
 #include "targetbudget.h"
 
@@ -286,48 +285,6 @@ TEST(LongestDurationTest, CountsWholeStepsThatFit) {
     // One frame and the headers are over the limit.
     EXPECT_EQ(LongestDuration(streams, Rational(1000000), Rational(7000), Rational(1, 25)),
               Rational(0));
-}
-
-struct CorrectionRow {
-    const char* name;
-    Int128 actualBytes;
-    std::optional<Int128> next;
-    Rational usedBitsPerSecond = Rational(800000);
-};
-
-// 100 s, no audio, a budget of 10000000 B, first encode at 800 kbit/s.
-const CorrectionRow kCorrections[] = {
-    {"OverScalesDown", 11000000, 727},        // 800 x 10/11 = 727.3
-    {"UnderScalesUp", 9000000, 888},          // 800 x 10/9 = 888.9
-    {"SlightlyOverStepsDown", 10000001, 799}, // 799.99992 rounds down
-    {"SlightlyUnderStepsUp", 9999999, 801},   // 800.00008 would stay at 800
-    {"ExactlyOnTheBudgetStays", 10000000, 800},
-    // A fractional used rate: a whole 1 kbit/s away on either side.
-    {"FractionalUsedOverStepsAWholeKbpsDown", 10000001, 799, Rational(800500)},
-    {"FractionalUsedUnderStepsAWholeKbpsUp", 9999999, 802, Rational(800500)},
-};
-
-class CorrectionTest : public testing::TestWithParam<CorrectionRow> {};
-
-TEST_P(CorrectionTest, ScalesByTheRatioAndMovesAtLeastOneKbps) {
-    StreamSet streams;
-    streams.durationSeconds = Rational(100);
-    const std::optional<Correction> next = CorrectedRate(
-        streams, Rational(10000000), GetParam().usedBitsPerSecond, GetParam().actualBytes);
-    ASSERT_EQ(next.has_value(), GetParam().next.has_value());
-    if (next) {
-        EXPECT_EQ(ToDecimalString(next->nextKbps), ToDecimalString(*GetParam().next));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CorrectionTest, testing::ValuesIn(kCorrections),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-TEST(CorrectionTest, RefusesAnActualSizeBelowTheAudio) {
-    StreamSet streams;
-    streams.durationSeconds = Rational(100);
-    streams.audioBitsPerSecond = {128000}; // 1600000 B
-    EXPECT_FALSE(CorrectedRate(streams, Rational(10000000), Rational(800000), 1000000));
 }
 
 TEST(RationalTest, ReportsOverflowInsteadOfWrapping) {

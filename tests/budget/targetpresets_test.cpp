@@ -22,21 +22,25 @@ TEST(TargetPresetsTest, ShippedFileHoldsTheCoveredTargets) {
         const char* name;
         std::int64_t bytes;
         const char* unit;
+        std::string_view filesystem;
+        const char* medium;
     } expected[] = {
-        {"cd-650", 650LL * 1024 * 1024, "MiB"},
-        {"cd-700", 700LL * 1024 * 1024, "MiB"},
-        {"dvd-5", 4700000000, "GB"},
-        {"dvd-9", 8500000000, "GB"},
-        {"bd-25", 25000000000, "GB"},
-        {"bd-50", 50000000000, "GB"},
-        {"discord", 20000000, "MB"},
-        {"discord-nitro-basic", 50000000, "MB"},
+        {"cd-650", 650LL * 1024 * 1024, "MiB", kIso9660, "CD-R 74 min"},
+        {"cd-700", 700LL * 1024 * 1024, "MiB", kIso9660, "CD-R 80 min"},
+        {"dvd-5", 4699000000, "MB", kUdf, "DVD+R"},
+        {"dvd-9", 8500000000, "GB", kUdf, "DVD-R DL"},
+        {"bd-25", 25000000000, "GB", kUdf, "BD-R"},
+        {"bd-50", 50000000000, "GB", kUdf, "BD-R DL"},
+        {"discord", 20000000, "MB", "", ""},
+        {"discord-nitro-basic", 50000000, "MB", "", ""},
     };
     for (const auto& row : expected) {
         const TargetPreset* preset = FindTargetPreset(list, row.name);
         ASSERT_NE(preset, nullptr) << row.name;
         EXPECT_EQ(preset->bytes, row.bytes) << row.name;
         EXPECT_EQ(preset->unit, row.unit) << row.name;
+        EXPECT_EQ(preset->filesystem, row.filesystem) << row.name;
+        EXPECT_EQ(preset->medium, row.medium) << row.name;
     }
 }
 
@@ -90,6 +94,15 @@ const BadFileRow kBadFiles[] = {
     {"NoteNotText",
      R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "note": 1}]})",
      "entry 1 (\"a\"): \"note\" must be a text"},
+    {"FileSystemMisspelt",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "filesystem": "iso9660", "medium": "CD-R 74 min"}]})",
+     "entry 1 (\"a\"): the file system \"iso9660\" is neither ISO 9660 nor UDF"},
+    {"FileSystemWithoutMedium",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "filesystem": "UDF"}]})",
+     "entry 1 (\"a\"): \"filesystem\" and \"medium\" go together: give both or neither"},
+    {"MediumWithoutFileSystem",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "medium": "DVD+R"}]})",
+     "entry 1 (\"a\"): \"filesystem\" and \"medium\" go together: give both or neither"},
 };
 
 class BadPresetFileTest : public testing::TestWithParam<BadFileRow> {};

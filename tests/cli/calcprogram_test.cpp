@@ -28,9 +28,15 @@ struct Row {
     const char* name;
     std::vector<std::string> arguments;
     int status;
-    const char* out;
-    const char* err;
+    std::string out;
+    std::string err;
 };
+
+// The lines after an answer in the target form.
+const std::string kDefaultMargin = "margin: 1% of the limit by default, room for the encoders' "
+                                   "miss (0.34% has been needed)\n";
+const std::string kNoContainer = "no container overhead counted: give --container\n";
+const std::string kBothNotes = kDefaultMargin + kNoContainer;
 
 const Row kRows[] = {
     {"WindowFormOpeningState",
@@ -115,9 +121,13 @@ const Row kRows[] = {
      {"--duration", "1:30", "--limit", "10MiB", "--audio-track", "128k", "--container", "mp4",
       "--fps", "30"},
      0,
-     "794 kbit/s\n",
+     "785 kbit/s\n" + kDefaultMargin,
      ""},
-    {"NamedTarget", {"--duration", "60", "--target", "discord"}, 0, "2666 kbit/s\n", ""},
+    {"NamedTarget",
+     {"--duration", "60", "--target", "discord"},
+     0,
+     "2640 kbit/s\n" + kBothNotes,
+     ""},
     {"UnknownTarget",
      {"--duration", "60", "--target", "myspace"},
      2,
@@ -132,7 +142,7 @@ const Row kRows[] = {
     {"FrameRateFromDuration",
      {"--duration", "1500@25", "--limit", "10MB", "--container", "mkv"},
      0,
-     "1331 kbit/s\n",
+     "1317 kbit/s\n" + kDefaultMargin,
      ""},
     {"DisagreeingFrameRates",
      {"--duration", "1500@25", "--fps", "30", "--limit", "10MB"},
@@ -143,22 +153,63 @@ const Row kRows[] = {
      {"--duration", "60", "--limit", "1MB", "--audio-track", "320k"},
      1,
      "",
-     "quillmere-calc: nothing fits: the audio, extras and overhead take 2400000 B of the 1000000 "
+     "quillmere-calc: nothing fits: the audio, extras and overhead take 2400000 B of the 990000 "
      "B that the limit less the margin leaves\n"},
     {"SizeAtARate",
      {"--duration", "90", "--video-rate", "800k", "--audio-track", "128k"},
      0,
-     "10440000 B (9.96 MiB, 10.44 MB)\n",
+     "10440000 B (9.96 MiB, 10.44 MB)\n" + kNoContainer,
      ""},
     {"LongestThatFits",
      {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k"},
      0,
-     "0:03:35.517\n",
+     "0:03:33.362\n" + kBothNotes,
      ""},
+    // 800 + (9900000 - 11000000) x 8 / 100 s = 712 (the ratio gives 720), less 4 of room.
     {"NextTry",
      {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "11MB"},
      0,
-     "727 kbit/s\n",
+     "708 kbit/s\n" + kBothNotes,
+     ""},
+    // 800 + 900000 x 8 / 100 s = 872, less 4 of room: above the used rate.
+    {"EncodeThatFitsGivesACloserTry",
+     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9MB"},
+     0,
+     "868 kbit/s for a closer try\n"
+     "the encode at 800 kbit/s already fits: 9000000 B of the 10000000 B limit\n" +
+         kBothNotes,
+     ""},
+    // Within the margin: the gap points down, and the file is kept.
+    {"EncodeThatFitsIsKept",
+     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9950000B", "--ffmpeg",
+      "--container", "mpeg-ts", "--fps", "25"},
+     0,
+     "800 kbit/s: keep the encode\n"
+     "the encode at 800 kbit/s already fits: 9950000 B of the 10000000 B limit\n" +
+         kDefaultMargin,
+     ""},
+    {"EncodeThatFitsInJson",
+     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9950000B", "--json",
+      "--container", "none"},
+     0,
+     "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 1,\n"
+     "  \"margin_default\": true,\n  \"margin_needed_percent\": 0.34,\n"
+     "  \"margin_bytes\": 100000,\n  \"audio_bytes\": 0,\n  \"audio_kbps\": [],\n"
+     "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
+     "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 100,\n"
+     "  \"video_bytes\": 9900000,\n  \"unused_bytes\": 0,\n  \"video_kbps\": 792,\n"
+     "  \"encode\": {\n    \"used_kbps\": 800,\n    \"actual_bytes\": 9950000,\n"
+     "    \"fits\": true,\n    \"aim_bytes\": 9900000,\n    \"beside_video_bytes\": 0,\n"
+     "    \"gap_kbps\": 796,\n    \"ratio_kbps\": null,\n    \"room_kbps\": 4\n  },\n"
+     "  \"next_kbps\": null\n}\n",
+     ""},
+    // The model finds no room even at 1 kbit/s, but the real file fits.
+    {"RealFileJudgedWhereTheModelFindsNoRoom",
+     {"--duration", "8", "--limit", "1000B", "--used", "1k", "--actual", "990B"},
+     0,
+     "1 kbit/s: keep the encode\n"
+     "the encode at 1 kbit/s already fits: 990 B of the 1000 B limit\n" +
+         kBothNotes,
      ""},
     {"ActualWithoutUsed",
      {"--duration", "100", "--limit", "10MB", "--actual", "11MB"},
@@ -196,13 +247,42 @@ const Row kRows[] = {
      "quillmere-calc: The following arguments were not expected: 1 --bitrate\n"
      "Try 'quillmere-calc --help' for the words it takes.\n"},
     {"FfmpegTwoPass",
-     {"--duration", "60", "--limit", "10MB", "--audio-track", "128k", "--ffmpeg"},
+     {"--duration", "60", "--limit", "10MB", "--audio-track", "128k", "--container", "mp4", "--fps",
+      "30", "--ffmpeg"},
      0,
-     "1205 kbit/s\n"
-     "ffmpeg -y -i INPUT -c:v libx264 -b:v 1205k -pass 1 -an -f null /dev/null\n"
-     "ffmpeg -i INPUT -c:v libx264 -b:v 1205k -pass 2 -map 0:v:0 -map 0:a:0 -c:a aac -b:a:0 128k "
-     "OUTPUT.mp4\n",
+     "1182 kbit/s\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 1 -passlogfile OUTPUT-2pass "
+     "-an -f null /dev/null\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 2 -passlogfile OUTPUT-2pass "
+     "-map 0:a:0 -c:a aac -b:a:0 128000 -f mp4 OUTPUT.mp4\n" +
+         kDefaultMargin,
      ""},
+    {"FfmpegAviTakesMp3",
+     {"--duration", "60", "--limit", "10MB", "--audio-track", "128k", "96.5k", "--container", "avi",
+      "--fps", "30", "--margin", "2", "--ffmpeg"},
+     0,
+     "1054 kbit/s\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1054k -pass 1 -passlogfile OUTPUT-2pass -an "
+     "-f null /dev/null\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1054k -pass 2 -passlogfile OUTPUT-2pass "
+     "-map 0:a:0 -map 0:a:1 -c:a libmp3lame -b:a:0 128000 -b:a:1 96500 -f avi OUTPUT.avi\n",
+     ""},
+    {"FfmpegTransportStreamWithoutAudio",
+     {"--duration", "60", "--limit", "10MB", "--container", "mpeg-ts", "--fps", "25", "--margin",
+      "1", "--ffmpeg"},
+     0,
+     "1234 kbit/s\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1234k -pass 1 -passlogfile OUTPUT-2pass "
+     "-an -f null /dev/null\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1234k -pass 2 -passlogfile OUTPUT-2pass "
+     "-an -f mpegts OUTPUT.ts\n",
+     ""},
+    {"FfmpegRefusedWithoutContainer",
+     {"--duration", "60", "--limit", "10MB", "--ffmpeg"},
+     2,
+     "",
+     "quillmere-calc: --ffmpeg: give --container: the commands write a container, and its "
+     "overhead must be counted\n"},
     {"Explain",
      {"--duration", "60", "--limit", "10MB", "--margin", "2", "--audio-track", "128k", "--extra",
       "100kB", "--explain"},
@@ -211,58 +291,102 @@ const Row kRows[] = {
      "margin    -            200000 B   2% of the limit\n"
      "audio     -            960000 B   128 kbit/s for 0:01:00\n"
      "extras    -            100000 B\n"
-     "overhead  -                 0 B   none\n"
+     "overhead  -                 0 B   none: no overhead counted, give --container\n"
      "video     -           8737500 B   1165 kbit/s for 0:01:00\n"
      "unused    =              2500 B   less than 1 kbit/s of video\n"
-     "1165 kbit/s\n",
+     "1165 kbit/s\n" +
+         kNoContainer,
      ""},
-    {"ExactlyTheLeastRateFits", {"--duration", "8", "--limit", "1000B"}, 0, "1 kbit/s\n", ""},
+    {"ExactlyTheLeastRateFits",
+     {"--duration", "8", "--limit", "1000B", "--margin", "0"},
+     0,
+     "1 kbit/s\n"
+     "margin: 0% is less than the 0.34% the encoders' miss has needed: the file may come out over "
+     "the limit\n" +
+         kNoContainer,
+     ""},
+    {"MarginOfWhatTheMissNeededIsNotNamed",
+     {"--duration", "8", "--limit", "10000B", "--margin", "0.34", "--container", "none"},
+     0,
+     "9 kbit/s\n",
+     ""},
     {"NothingFitsBecauseOfTheDuration",
      {"--duration", "10:00:00", "--limit", "1MB"},
      1,
      "",
      "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
-     "over the 1000000 B that the limit less the margin leaves\n"},
+     "over the 990000 B that the limit less the margin leaves\n"},
     {"ExplainWhenNothingFits",
      {"--duration", "10:00:00", "--limit", "1MB", "--explain"},
      1,
      "limit                 1000000 B   1MB\n"
-     "margin    -                 0 B   0% of the limit\n"
+     "margin    -             10000 B   1% of the limit, the default: room for the encoders' miss "
+     "(0.34% has been needed)\n"
      "audio     -                 0 B   no audio track for 10:00:00\n"
      "extras    -                 0 B\n"
-     "overhead  -                 0 B   none\n"
+     "overhead  -                 0 B   none: no overhead counted, give --container\n"
      "video     -           4500000 B   1 kbit/s for 10:00:00, the least there is\n"
-     "over      =           3500000 B   more than the limit less the margin\n",
+     "over      =           3510000 B   more than the limit less the margin\n",
      "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
-     "over the 1000000 B that the limit less the margin leaves\n"},
+     "over the 990000 B that the limit less the margin leaves\n"},
     {"LongestLeavesTheMargin",
      {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k", "--margin", "10"},
      0,
-     "0:03:13.965\n",
+     "0:03:13.965\n" + kNoContainer,
      ""},
+    // 50.5 kbit/s for 90 s is 568125 B: one byte over steps less than the
+    // room and the fraction, but a whole kbit/s is taken.
     {"FractionalUsedRateOverTheLimitStepsAWholeKbps",
-     {"--duration", "90", "--limit", "10MB", "--used", "800.5k", "--actual", "10000001B"},
+     {"--duration", "90", "--limit", "568125B", "--margin", "0", "--used", "50.5k", "--actual",
+      "568126B", "--container", "none"},
      0,
-     "799 kbit/s\n",
+     "49 kbit/s\n"
+     "margin: 0% is less than the 0.34% the encoders' miss has needed: the file may come out over "
+     "the limit\n",
      ""},
     {"ZeroUsedRateIsBlamed",
      {"--duration", "90", "--limit", "11MB", "--actual", "11MB", "--used", "0k"},
      2,
      "",
      "quillmere-calc: --used: \"0k\" must be above 0: the rate the encode was made at\n"},
-    {"ExplainFollowsTheCorrection",
-     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "11MB", "--explain"},
+    {"ExplainFollowsTheStep",
+     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "11MB", "--explain",
+      "--audio-track", "128k", "--margin", "2", "--container", "none"},
      0,
      "limit                10000000 B   10MB\n"
-     "margin    -                 0 B   0% of the limit\n"
+     "margin    -            200000 B   2% of the limit\n"
+     "audio     -           1600000 B   128 kbit/s for 0:01:40\n"
+     "extras    -                 0 B\n"
+     "overhead  -                 0 B   none (at 800 kbit/s)\n"
+     "aim       =           9800000 B   what the next try aims at\n"
+     "made                 11000000 B   the encode at 800 kbit/s (--actual), over the limit by "
+     "1000000 B\n"
+     "gap rate                  704 kbit/s   800 kbit/s + (9800000 - 11000000) B x 8 / 100 s\n"
+     "ratio rate            697.872 kbit/s   800 kbit/s x (9800000 - 1600000) / (11000000 - "
+     "1600000) B\n"
+     "room      -                 4 kbit/s   0.5% of 800 kbit/s for the encoder's next miss\n"
+     "next try                  693 kbit/s   the lower rate less the room, rounded down\n"
+     "693 kbit/s\n",
+     ""},
+    {"ExplainACloserTryInTransportStream",
+     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9MB", "--explain",
+      "--margin", "1", "--container", "mpeg-ts", "--fps", "25"},
+     0,
+     "limit                10000000 B   10MB\n"
+     "margin    -            100000 B   1% of the limit\n"
      "audio     -                 0 B   no audio track for 0:01:40\n"
      "extras    -                 0 B\n"
-     "overhead  -                 0 B   none, at 800 kbit/s\n"
-     "video     =          10000000 B   what the video may take\n"
-     "made                 11000000 B   the encode at 800 kbit/s (--actual)\n"
-     "made video           11000000 B   of it video, beside the same audio, extras and overhead\n"
-     "next try                  727 kbit/s   800 kbit/s x 10000000 / 11000000, rounded down\n"
-     "727 kbit/s\n",
+     "overhead  -        955393.478 B   mpeg-ts at 25 fps (at 800 kbit/s)\n"
+     "aim       =           9900000 B   what the next try aims at\n"
+     "made                  9000000 B   the encode at 800 kbit/s (--actual), within the limit: "
+     "keep it\n"
+     "gap rate              870.468 kbit/s   800 kbit/s + (9900000 - 9000000) B x 8 / 100 s x "
+     "184/188\n"
+     "room      -                 4 kbit/s   0.5% of 800 kbit/s for the encoder's next miss\n"
+     "closer try                866 kbit/s   the gap rate less the room, rounded down: only to "
+     "come closer\n"
+     "866 kbit/s for a closer try\n"
+     "the encode at 800 kbit/s already fits: 9000000 B of the 10000000 B limit\n",
      ""},
     {"ExponentIsNamedAsSuch",
      {"--duration", "90", "--limit", "1e30B"},
@@ -276,13 +400,15 @@ const Row kRows[] = {
      "",
      "quillmere-calc: --ffmpeg: the commands use libx264, and webm cannot hold H.264: choose "
      "another container\n"},
-    {"FfmpegFractionalAudioRateInBitsPerSecond",
-     {"--duration", "60", "--limit", "10MB", "--audio-track", "128.5k", "--ffmpeg"},
+    {"FfmpegMatroskaFractionalAudioRateInBitsPerSecond",
+     {"--duration", "60", "--limit", "10MB", "--audio-track", "128.5k", "--container", "mkv",
+      "--fps", "25", "--margin", "1", "--ffmpeg"},
      0,
-     "1204 kbit/s\n"
-     "ffmpeg -y -i INPUT -c:v libx264 -b:v 1204k -pass 1 -an -f null /dev/null\n"
-     "ffmpeg -i INPUT -c:v libx264 -b:v 1204k -pass 2 -map 0:v:0 -map 0:a:0 -c:a aac -b:a:0 "
-     "128500 OUTPUT.mp4\n",
+     "1182 kbit/s\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 1 -passlogfile OUTPUT-2pass "
+     "-an -f null /dev/null\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 2 -passlogfile OUTPUT-2pass "
+     "-map 0:a:0 -c:a aac -b:a:0 128500 -f matroska OUTPUT.mkv\n",
      ""},
     {"TextRefusesBeyond64Bits",
      {"--duration", "0.001", "--limit", "4000000000GB"},
@@ -301,10 +427,12 @@ const Row kRows[] = {
       "--json"},
      0,
      "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 2.5,\n"
+     "  \"margin_default\": false,\n  \"margin_needed_percent\": 0.34,\n"
      "  \"margin_bytes\": 250000,\n  \"audio_bytes\": 1445625,\n  \"audio_kbps\": [\n    128.5\n  "
      "],\n"
      "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
-     "  \"duration_seconds\": 90,\n  \"video_bytes\": 8302500,\n  \"unused_bytes\": 1875,\n"
+     "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 90,\n  \"video_bytes\": "
+     "8302500,\n  \"unused_bytes\": 1875,\n"
      "  \"video_kbps\": 738\n}\n",
      ""},
     {"ExplainAndJsonExcludeEachOther",
@@ -322,7 +450,7 @@ const Row kRows[] = {
     {"SeveralAudioTracksAfterOneWord",
      {"--duration", "90", "--limit", "10MB", "--audio-track", "128k", "96k"},
      0,
-     "664 kbit/s\n",
+     "656 kbit/s\n" + kBothNotes,
      ""},
 };
 
@@ -344,6 +472,22 @@ TEST(CalcProgramTest, HelpNamesEveryExitStatus) {
     for (const char* text : {"0   an answer was printed", "1   \"not possible\" or nothing fits",
                              "2   an argument was refused", "3   the named-targets file"}) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    }
+}
+
+// The help and the manual name the default margin and the one the encoders'
+// miss has needed from the constants the answers use; a placeholder that
+// names no figure would show as "{...}".
+TEST(CalcProgramTest, HelpAndManualNameTheMarginFigures) {
+    const CalcRun run = Calc({"--help"});
+    EXPECT_NE(run.out.find("(1% when not given: room for the encoders' miss, which has needed "
+                           "0.34%)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(ManualText(*FindWord("--margin")).find("1% when not given"), std::string::npos);
+    for (const Word& word : CalcWords()) {
+        EXPECT_EQ(HelpLine(word).find('{'), std::string::npos) << word.name;
+        EXPECT_EQ(ManualText(word).find('{'), std::string::npos) << word.name;
     }
 }
 
@@ -369,9 +513,9 @@ TEST(CalcProgramTest, ExplainAndJsonCarryTheSameBudget) {
     json.push_back("--json");
     const CalcRun run = Calc(json);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"video_kbps\": 702"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"video_kbps\": 693"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"container\": \"mpeg-ts\""), std::string::npos) << run.out;
-    EXPECT_EQ(Calc(request).out, "702 kbit/s\n");
+    EXPECT_EQ(Calc(request).out, "693 kbit/s\n" + kDefaultMargin);
 }
 
 } // namespace

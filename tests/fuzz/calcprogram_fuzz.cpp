@@ -3,6 +3,7 @@
 // message on stderr whenever it ends without an answer.
 
 #include "calcprogram.h"
+#include "outcome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::ostringstream out;
     std::ostringstream err;
-    // No named-targets file: --target and --list-targets are refused with status 3.
-    const int status = quillmere::cli::RunCalc(arguments, out, err, {});
-    if (status < 0 || status > 3) {
+    // No named-targets file: --target and --list-targets are refused with
+    // status 3. No ffprobe or ffmpeg either: --from ends before any file is
+    // read, and nothing is ever encoded or written.
+    quillmere::cli::CalcSettings settings;
+    settings.ffmpeg = "/nonexistent/ffmpeg";
+    settings.ffprobe = "/nonexistent/ffprobe";
+    const int status = quillmere::cli::RunCalc(arguments, out, err, settings);
+    bool documented = false;
+    for (const quillmere::cli::ExitStatusEntry& entry : quillmere::cli::ExitStatuses()) {
+        documented |=
+            entry.status == status && entry.outcome != quillmere::cli::Outcome::InternalFailure;
+    }
+    if (!documented) {
         std::abort();
     }
     if (status >= 2 && err.str().empty()) {

@@ -1,0 +1,179 @@
+#include "encoderun.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillmere::cli {
+namespace {
+
+// The signal that asked us to stop, written by the handler; and a pipe the
+// handler writes to, so that the job's poll() wakes at once.
+volatile std::sig_atomic_t stopSignal = 0;
+int wakeWrite = -1;
+
+extern "C" void OnStopSignal(int signal) {
+    const int saved = errno;
+    stopSignal = signal;
+    if (wakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeWrite, &byte, 1);
+    }
+    errno = saved;
+}
+
+// The stop signals are ours while a job runs, and as they were afterwards.
+class StopSignals {
+public:
+    StopSignals() {
+        stopSignal = 0;
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) == 0) {
+            wakeWrite = pipe_[1];
+        }
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            ::sigaction(kSignals[i], &action, &previous_[i]);
+        }
+    }
+    ~StopSignals() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+        wakeWrite = -1;
+        for (const int fd : pipe_) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    [[nodiscard]] int WakeFd() const { return pipe_[0]; }
+
+private:
+    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+    int pipe_[2] = {-1, -1};
+    std::array<struct sigaction, 3> previous_{};
+};
+
+std::string Clock(double seconds) {
+    const auto whole = static_cast<long long>(std::lround(seconds));
+    const long long hours = whole / 3600;
+    const long long minutes = whole / 60 % 60;
+    const long long rest = whole % 60;
+    std::string text = hours > 0 ? std::to_string(hours) + ":" : "";
+    text += (hours > 0 && minutes < 10 ? "0" : "") + std::to_string(minutes) + ":";
+    text += (rest < 10 ? "0" : "") + std::to_string(rest);
+    return text;
+}
+
+std::string StepName(const fit::JobProgress& progress) {
+    if (progress.state == fit::JobState::SecondPass || progress.state == fit::JobState::Judging) {
+        return "try " + std::to_string(progress.tryNumber) + ", " +
+               std::string(fit::JobStateName(progress.state));
+    }
+    return std::string(fit::JobStateName(progress.state));
+}
+
+} // namespace
+
+std::string ProgressLine(const fit::JobProgress& progress) {
+    std::string line = StepName(progress);
+    if (progress.state == fit::JobState::AudioPass || progress.state == fit::JobState::FirstPass ||
+        progress.state == fit::JobState::SecondPass) {
+        line += "  " + std::to_string(static_cast<int>(progress.fraction * 100)) + " %";
+        if (progress.speed) {
+            const long tenths = std::lround(*progress.speed * 10);
+            line += "  " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "x";
+        }
+        if (progress.secondsLeft) {
+            line += "  " + Clock(*progress.secondsLeft) + " left";
+        }
+    }
+    return line;
+}
+
+Outcome OutcomeOf(fit::JobEnd end, int signal) {
+    switch (end) {
+    case fit::JobEnd::Fitted:
+        return Outcome::Answered;
+    case fit::JobEnd::DidNotFit:
+        return Outcome::DidNotFit;
+    case fit::JobEnd::EncoderMissing:
+        return Outcome::ToolMissing;
+    case fit::JobEnd::EncoderFailed:
+        return Outcome::EncoderFailed;
+    case fit::JobEnd::DiskFull:
+        return Outcome::DiskFull;
+    case fit::JobEnd::OutputRefused:
+        return Outcome::OutputRefused;
+    case fit::JobEnd::Cancelled:
+        break;
+    }
+    return signal == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
+}
+
+EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, std::ostream& out,
+                    std::ostream& err, bool terminal) {
+    const StopSignals signals;
+    constexpr int kBarWidth = 24;
+    bool barShown = false;
+    fit::JobState lastState = fit::JobState::NotStarted;
+    int lastTry = 0;
+    const auto endBar = [&] {
+        if (barShown) {
+            err << "\r\033[K";
+            barShown = false;
+        }
+    };
+    fit::JobEvents events;
+    events.progress = [&](const fit::JobProgress& progress) {
+        if (terminal) {
+            const int filled = static_cast<int>(progress.fraction * kBarWidth);
+            err << "\r\033[K[" << std::string(static_cast<std::size_t>(filled), '#')
+                << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "] "
+                << ProgressLine(progress) << std::flush;
+            barShown = true;
+        } else if (progress.state != lastState || progress.tryNumber != lastTry) {
+            // Off a terminal, a plain line when each step begins.
+            if (progress.state != fit::JobState::Done && progress.state != fit::JobState::Failed &&
+                progress.state != fit::JobState::Cancelled) {
+                err << ProgressLine(progress) << "\n" << std::flush;
+            }
+        }
+        lastState = progress.state;
+        lastTry = progress.tryNumber;
+    };
+    events.note = [&](const std::string& line) {
+        endBar();
+        err << line << "\n" << std::flush;
+    };
+    fit::FitJob job(request, plan, events);
+    job.Start();
+    fit::RunFitJob(job, signals.WakeFd(), [] { return stopSignal != 0; });
+    endBar();
+    const fit::JobResult& result = job.Result();
+    EncodeEnd end;
+    end.outcome = OutcomeOf(result.end, stopSignal);
+    if (result.end == fit::JobEnd::Fitted) {
+        out << result.message << "\n";
+        return end;
+    }
+    end.message = result.message;
+    if (!result.encoderLines.empty()) {
+        end.message += "\nffmpeg said:";
+        for (const std::string& line : result.encoderLines) {
+            end.message += "\n  " + line;
+        }
+        end.message += "\nthe command was: " + result.failedCommand;
+    }
+    return end;
+}
+
+} // namespace quillmere::cli

@@ -1,0 +1,97 @@
+#include "sourceanswer.h"
+
+#include "quantitytext.h"
+
+namespace quillmere::cli {
+namespace {
+
+using budget::Rational;
+
+std::string RateText(const Rational& bitsPerSecond) {
+    return KbitText(bitsPerSecond);
+}
+
+std::string ChoiceText(const fit::PlannedAudio& track) {
+    switch (track.choice) {
+    case fit::AudioChoice::Copy:
+        return "copied as it is, at its measured " + RateText(Rational(track.bitsPerSecond));
+    case fit::AudioChoice::Encode:
+        return "encoded as " + track.codec + " at " + RateText(Rational(track.bitsPerSecond));
+    case fit::AudioChoice::Drop:
+        break;
+    }
+    return "left out";
+}
+
+} // namespace
+
+void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
+                            const fit::FitPlan& plan) {
+    const fit::VideoStreamFacts& video = source.video;
+    out << "source    " << source.path << " (" << source.formatName << "), " << source.fileBytes
+        << " B, " << ClockText(source.durationSeconds) << ", read with ffprobe\n";
+    out << "video     " << video.codec << " " << video.width << "x" << video.height;
+    if (video.sampleAspect != Rational(1)) {
+        out << " (pixels " << DecimalText(video.sampleAspect) << " wide)";
+    }
+    out << ", " << video.frames << " frames counted, stated " << DecimalText(video.averageFrameRate)
+        << " fps" << (video.variableFrameRate ? ", variable frame rate" : "");
+    if (video.bytes > 0) {
+        out << ", " << RateText(Rational(video.bytes) * Rational(8) / source.durationSeconds);
+    }
+    out << "\n";
+    for (const fit::AudioStreamFacts& track : source.audio) {
+        out << "audio " << track.audioIndex + 1 << "   " << track.codec << ", " << track.sampleRate
+            << " Hz, " << track.channels << (track.channels == 1 ? " channel, " : " channels, ")
+            << RateText(track.bitsPerSecond) << " measured from " << track.packets << " packets";
+        if (!track.statedBitsPerSecond) {
+            out << " (the file states no rate)";
+        }
+        out << "\n";
+    }
+    out << "output    " << plan.picture.width << "x" << plan.picture.height;
+    if (plan.scaledFrom) {
+        out << " (scaled from " << plan.scaledFrom->width << "x" << plan.scaledFrom->height << ")";
+    }
+    out << ", " << ClockText(plan.durationSeconds)
+        << (plan.cutSeconds ? " (cut to --duration)" : "") << ", "
+        << DecimalText(plan.framesPerSecond) << " fps"
+        << (plan.constantFrameRate ? " (constant)" : " (every frame as the source holds it)")
+        << ", video " << plan.videoCodec << "\n";
+    for (std::size_t i = 0; i < plan.audio.size(); ++i) {
+        out << "track " << i + 1 << "   audio " << plan.audio[i].sourceAudioIndex + 1 << ", "
+            << ChoiceText(plan.audio[i]) << "\n";
+    }
+    for (const std::string& dropped : plan.dropped) {
+        out << "left out  " << dropped << "\n";
+    }
+    out << "pixels    " << DecimalText(fit::BitsPerPixel(plan, plan.firstKbps), 3)
+        << " bits per pixel per frame at " << budget::ToDecimalString(plan.firstKbps)
+        << " kbit/s\n";
+    if (plan.sourceCeilingKbps) {
+        out << "ceiling   the limit allows " << budget::ToDecimalString(plan.budget.videoKbps)
+            << " kbit/s, above the source's own "
+            << budget::ToDecimalString(*plan.sourceCeilingKbps)
+            << " kbit/s: the source's rate is used\n";
+    }
+}
+
+Outcome OutcomeOf(fit::ProbeFailure failure) {
+    switch (failure) {
+    case fit::ProbeFailure::ProberMissing:
+        return Outcome::ToolMissing;
+    case fit::ProbeFailure::Unreadable:
+        return Outcome::SourceUnreadable;
+    case fit::ProbeFailure::NotVideo:
+        return Outcome::SourceNotVideo;
+    case fit::ProbeFailure::NoVideoStream:
+        return Outcome::SourceNoVideoStream;
+    case fit::ProbeFailure::NoDuration:
+        return Outcome::SourceNoDuration;
+    case fit::ProbeFailure::Truncated:
+        return Outcome::SourceTruncated;
+    }
+    return Outcome::SourceUnreadable;
+}
+
+} // namespace quillmere::cli

@@ -1,0 +1,202 @@
+#include "sourcerequest.h"
+
+#include "calcrequest.h"
+#include "containermodel.h"
+#include "fitplan.h"
+#include "quantityparsing.h"
+#include "targetbudget.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace quillmere::cli {
+namespace {
+
+using budget::Int128;
+using budget::Rational;
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// A whole number from `least` to `most`, or nothing.
+std::optional<int> WholeIn(const std::string& text, int least, int most) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+OrRefusal<fit::AudioTrackChoice> ReadAudioChoice(const std::string& text) {
+    if (text == "copy") {
+        return fit::AudioTrackChoice{fit::AudioChoice::Copy, 0};
+    }
+    if (text == "none") {
+        return fit::AudioTrackChoice{fit::AudioChoice::Drop, 0};
+    }
+    const budget::ParseResult<Int128> rate = budget::ParseBitRate(text);
+    if (!rate.value) {
+        return Refuse("--audio-track: " + rate.error + "; with --from, also copy or none");
+    }
+    if (*rate.value < 6000 || *rate.value > 1'536'000) {
+        return Refuse("--audio-track: " + Quoted(text) +
+                      " is not a rate the audio encoders take: from 6k to 1536k");
+    }
+    return fit::AudioTrackChoice{fit::AudioChoice::Encode, *rate.value};
+}
+
+// The container: OUT's extension, or --container; both must agree.
+OrRefusal<budget::Container> ReadContainer(const GivenWords& given, bool encode,
+                                           bool& containerGiven) {
+    std::optional<budget::Container> named;
+    if (given.Has("--container")) {
+        const budget::ContainerModel* model =
+            budget::FindContainerModel(given.Value("--container"));
+        if (model == nullptr) {
+            return Refuse("--container: " + Quoted(given.Value("--container")) +
+                          " is not a container: expected " + ChoicesText(Choices::Containers));
+        }
+        named = model->container;
+    }
+    if (!encode) {
+        containerGiven = named.has_value();
+        return named.value_or(budget::Container::None);
+    }
+    const std::optional<budget::Container> fromName = fit::ContainerOfName(given.Value("--encode"));
+    if (named && fromName && *named != *fromName) {
+        return Refuse("--container " + given.Value("--container") + " differs from the name " +
+                      given.Value("--encode") + ", which asks for " +
+                      std::string(budget::ModelOf(*fromName).name));
+    }
+    const std::optional<budget::Container> container = fromName ? fromName : named;
+    if (!container || *container == budget::Container::None) {
+        return Refuse("--encode " + given.Value("--encode") +
+                      ": name the container, with an extension (.mp4, .mkv, .webm, .avi, .ts) "
+                      "or with --container");
+    }
+    containerGiven = true;
+    return *container;
+}
+
+} // namespace
+
+OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
+                                           const std::filesystem::path& installedTargets) {
+    for (const char* word : {"--video-rate", "--actual", "--used", "--extra", "--ffmpeg"}) {
+        if (given.Has(word)) {
+            return Refuse(std::string(word) +
+                          " is not taken with --from: the file's facts give the budget, and "
+                          "--encode makes the file");
+        }
+    }
+    SourceRequest request;
+    fit::FitRequest& fit = request.fit;
+    fit.source = given.Value("--from");
+    request.encode = given.Has("--encode");
+    request.explain = given.Has("--explain");
+    request.json = given.Has("--json");
+    if (request.encode && request.json) {
+        return Refuse("--json is not taken with --encode: the job reports on the terminal");
+    }
+
+    const OrRefusal<std::optional<LimitWords>> limit = ReadLimit(given, installedTargets);
+    if (!limit.HasValue()) {
+        return limit.GetRefusal();
+    }
+    if (!*limit) {
+        return Refuse("--from needs the size to fit: give --limit or --target");
+    }
+    fit.limitBytes = (*limit)->bytes;
+    fit.limitName = (*limit)->text;
+    fit.marginPercent = budget::kDefaultMarginPercent;
+    if (given.Has("--margin")) {
+        const budget::ParseResult<Rational> margin = budget::ParsePercent(given.Value("--margin"));
+        if (!margin.value) {
+            return Refuse("--margin: " + margin.error);
+        }
+        fit.marginPercent = *margin.value;
+    }
+
+    const OrRefusal<budget::Container> container =
+        ReadContainer(given, request.encode, request.containerGiven);
+    if (!container.HasValue()) {
+        return container.GetRefusal();
+    }
+    fit.container = *container;
+    if (request.encode) {
+        fit.output = given.Value("--encode");
+        fit.replaceOutput = given.Has("--force");
+    }
+
+    for (const std::string& text : given.Values("--audio-track")) {
+        const OrRefusal<fit::AudioTrackChoice> choice = ReadAudioChoice(text);
+        if (!choice.HasValue()) {
+            return choice.GetRefusal();
+        }
+        fit.audio.push_back(*choice);
+    }
+    if (fit.audio.empty()) {
+        const Int128 rate =
+            fit.container == budget::Container::Webm ? 96000 : fit::kDefaultAudioBitsPerSecond;
+        fit.audio.push_back({fit::AudioChoice::Encode, rate});
+    }
+    if (given.Has("--duration")) {
+        const budget::ParseResult<budget::Duration> duration =
+            budget::ParseDuration(given.Value("--duration"));
+        if (!duration.value) {
+            return Refuse("--duration: " + duration.error);
+        }
+        fit.cutSeconds = duration.value->seconds;
+        fit.framesPerSecond = duration.value->framesPerSecond;
+    }
+    if (given.Has("--fps")) {
+        const budget::ParseResult<Rational> fps = budget::ParseFrameRate(given.Value("--fps"));
+        if (!fps.value) {
+            return Refuse("--fps: " + fps.error);
+        }
+        if (fit.framesPerSecond && *fit.framesPerSecond != *fps.value) {
+            return Refuse("--fps " + given.Value("--fps") +
+                          " differs from the frame rate in --duration " +
+                          given.Value("--duration"));
+        }
+        fit.framesPerSecond = *fps.value;
+    }
+    if (given.Has("--scale")) {
+        const std::optional<int> height = WholeIn(given.Value("--scale"), 2, 8640);
+        if (!height) {
+            return Refuse("--scale: " + Quoted(given.Value("--scale")) +
+                          " is not a picture height in whole pixels, from 2 to 8640");
+        }
+        fit.scaleHeight = *height;
+    }
+    if (given.Has("--fill")) {
+        const budget::ParseResult<Rational> fill = budget::ParsePercent(given.Value("--fill"));
+        if (!fill.value || *fill.value <= Rational(0)) {
+            return Refuse("--fill: " + Quoted(given.Value("--fill")) +
+                          " is not a share of the limit above 0 and below 100 %");
+        }
+        fit.fillPercent = *fill.value;
+    }
+    if (given.Has("--tries")) {
+        const std::optional<int> tries = WholeIn(given.Value("--tries"), 1, 50);
+        if (!tries) {
+            return Refuse("--tries: " + Quoted(given.Value("--tries")) +
+                          " is not a whole number of tries from 1 to 50");
+        }
+        fit.tries = *tries;
+    }
+    if (given.Has("--preset")) {
+        const std::string& preset = given.Value("--preset");
+        if (std::find(fit::kEncoderPresets.begin(), fit::kEncoderPresets.end(), preset) ==
+            fit::kEncoderPresets.end()) {
+            return Refuse("--preset: " + Quoted(preset) + " is not a preset: expected " +
+                          ChoicesText(Choices::EncoderPresets));
+        }
+        fit.encoderPreset = preset;
+    }
+    return request;
+}
+
+} // namespace quillmere::cli

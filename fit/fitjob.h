@@ -1,0 +1,151 @@
+#pragma once
+
+// The make-it-fit loop as a state machine that never blocks: each state runs
+// one child process (ffmpeg or ffprobe), and Advance() moves on when the
+// child has something to say or has ended. A front end watches the fds of
+// WatchedFds() in its own event loop (poll(), QSocketNotifier) and calls
+// Advance(); RunFitJob() is that loop for a terminal.
+//
+// States and the files that exist in each, all in the job's own folder:
+//   AudioPass       encoding the audio tracks once      audio (being written)
+//   MeasuringAudio  reading the audio's real bytes      audio
+//   FirstPass       the encoder's statistics            audio, pass logs
+//   SecondPass      try n at a rate                     audio, pass logs, try, best
+//   Judging         the try's real size and duration    audio, pass logs, try, best
+//   Done            the kept file is under its final name; the folder is gone
+//   Failed, Cancelled                                   the folder is gone
+// "best" is the fitting file kept so far; a try replaces it only when it fits
+// and is larger. No state leaves a file over the limit under the final name.
+
+#include "childprocess.h"
+#include "fitplan.h"
+#include "fitrequest.h"
+#include "jobfolder.h"
+#include "packettally.h"
+#include "progressreading.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere::fit {
+
+enum class JobState {
+    NotStarted,
+    AudioPass,
+    MeasuringAudio,
+    FirstPass,
+    SecondPass,
+    Judging,
+    Done,
+    Failed,
+    Cancelled
+};
+
+[[nodiscard]] std::string_view JobStateName(JobState state); // "first pass"
+
+enum class JobEnd {
+    Fitted,         // the output fits and is under its final name
+    DidNotFit,      // the tries or the encoder's floor ran out; no output
+    EncoderMissing, // no ffmpeg or ffprobe
+    EncoderFailed,  // ffmpeg failed, or made a file that is not what was asked
+    DiskFull,       // no space for the work files; they are removed
+    OutputRefused,  // the output exists, is the source, or cannot be written
+    Cancelled
+};
+
+struct JobProgress {
+    JobState state = JobState::NotStarted;
+    int tryNumber = 0;                 // in SecondPass and Judging
+    budget::Int128 videoKbps = 0;      // the rate of the pass running
+    double fraction = 0;               // of this pass, 0 to 1
+    std::optional<double> speed;       // times real time
+    std::optional<double> secondsLeft; // of this pass
+};
+
+struct TryRecord {
+    budget::Int128 videoKbps = 0;
+    std::int64_t bytes = 0;
+    bool fits = false;
+};
+
+struct JobResult {
+    JobEnd end = JobEnd::Cancelled;
+    std::string message;                       // what happened, for the user
+    std::vector<TryRecord> tries;              // every judged try, in order
+    std::int64_t outputBytes = 0;              // the kept file's, when Fitted
+    std::optional<std::int64_t> smallestBytes; // the smallest try's, when it did not fit
+    std::vector<std::string> encoderLines;     // ffmpeg's last lines, when it failed
+    std::string failedCommand;                 // the command that failed, to repeat it
+};
+
+struct JobEvents {
+    std::function<void(const JobProgress&)> progress;
+    std::function<void(const std::string&)> note; // a line about each step and try
+};
+
+class FitJob {
+public:
+    FitJob(FitRequest request, FitPlan plan, JobEvents events);
+    ~FitJob(); // cancels a job still running
+    FitJob(const FitJob&) = delete;
+    FitJob& operator=(const FitJob&) = delete;
+
+    void Start();
+    // The fds to watch for reading while the job runs; empty once it is finished.
+    [[nodiscard]] std::vector<int> WatchedFds() const;
+    // Reads what the running child wrote and moves on if it has ended.
+    void Advance();
+    // Ends the running child and removes every file the job made; within a second.
+    void Cancel();
+
+    [[nodiscard]] bool Finished() const;
+    [[nodiscard]] JobState State() const { return state_; }
+    [[nodiscard]] const JobResult& Result() const { return result_; }
+    // The job's files that exist now.
+    [[nodiscard]] std::vector<std::filesystem::path> ExistingFiles() const;
+
+private:
+    void Launch(JobState state, std::vector<std::string> command, bool reportsProgress);
+    void Finish(JobEnd end, std::string message);
+    void Failed(const std::string& what);
+    void ChildEnded(const platform::ChildExit& exit);
+    void AfterAudioPass();
+    void AfterMeasuring();
+    void StartFirstPass();
+    void StartTry(budget::Int128 kbps);
+    void AfterTry();
+    void AfterJudging();
+    void Conclude();
+    void Report();
+
+    FitRequest request_;
+    FitPlan plan_;
+    JobEvents events_;
+    JobState state_ = JobState::NotStarted;
+    JobResult result_;
+    std::optional<JobFolder> folder_;
+    JobPaths paths_;
+    std::optional<platform::ChildProcess> child_;
+    std::vector<std::string> command_;
+    bool reportsProgress_ = false;
+    ProgressReader progress_;
+    std::string childOut_; // a short answer of ffprobe's
+    PacketTally audioTally_;
+    std::string childErr_;      // the last part only
+    budget::StreamSet streams_; // the budget, with the measured audio once known
+    budget::Int128 firstKbps_ = 0;
+    budget::Int128 tryKbps_ = 0;
+    std::int64_t tryBytes_ = 0;
+    std::optional<budget::Int128> lowestOverKbps_;
+    std::optional<TryRecord> best_;
+};
+
+// Runs a started job to its end on the calling thread. `wakeFd` (may be -1)
+// is watched too, so that a signal handler writing to a pipe wakes the loop;
+// the job is cancelled as soon as `stopRequested` returns true.
+void RunFitJob(FitJob& job, int wakeFd, const std::function<bool()>& stopRequested);
+
+} // namespace quillmere::fit

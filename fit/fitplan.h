@@ -1,0 +1,110 @@
+#pragma once
+
+// The plan of an encode that must fit: what the output holds (duration,
+// frames, picture size, audio tracks), its budget, the first video rate, and
+// the ffmpeg command lines of every pass. Pure: it runs nothing, so every
+// decision and every command line is tested without an encoder.
+
+#include "fitrequest.h"
+#include "sourcemedia.h"
+#include "targetbudget.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quillmere::fit {
+
+struct PlannedAudio {
+    int sourceAudioIndex = 0; // 0:a:N of the source
+    AudioChoice choice = AudioChoice::Encode;
+    std::string codec;                // the codec written: the source's for a copy
+    std::string encoder;              // ffmpeg's encoder for Encode ("aac", "libopus")
+    budget::Int128 bitsPerSecond = 0; // asked of the encoder, or measured for a copy
+};
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct FitPlan {
+    budget::Rational durationSeconds; // of the output
+    std::optional<budget::Rational> cutSeconds;
+    budget::Rational framesPerSecond; // the output's frames over its duration
+    bool constantFrameRate = false;   // frames converted to framesPerSecond (-r)
+    PictureSize picture;              // the output's, in square pixels
+    std::optional<PictureSize> scaledFrom;
+    std::vector<PlannedAudio> audio;  // the kept tracks, in the output's order
+    std::vector<std::string> dropped; // what the output leaves out, for the explanation
+    budget::StreamSet streams;        // as budgeted
+    budget::TargetBudget budget;      // the first try's
+    budget::Int128 firstKbps = 0;
+    // The source's own video rate, which no try goes above; set when the
+    // budget would have allowed more.
+    std::optional<budget::Int128> sourceCeilingKbps;
+    std::string muxer;      // ffmpeg's -f
+    std::string videoCodec; // "libx264" or "libvpx-vp9"
+
+    [[nodiscard]] bool EncodesAudio() const;
+};
+
+// Why a request cannot be planned for its source.
+enum class PlanStop {
+    Refused,     // a choice the source or container cannot take
+    AlreadyFits, // the source is within the limit as it is
+    NothingFits  // the audio and overhead alone take the budget
+};
+
+struct PlanRefusal {
+    PlanStop stop = PlanStop::Refused;
+    std::string message;
+};
+
+[[nodiscard]] std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request,
+                                                         const SourceMedia& source);
+
+// The budget once the encoded audio's real bytes are known: the tracks that
+// were encoded are budgeted at what the encoder delivered.
+[[nodiscard]] budget::StreamSet WithMeasuredAudio(const FitPlan& plan,
+                                                  const std::vector<std::int64_t>& encodedBytes);
+
+// The muxer's name and the usual audio encoder of each container, and whether
+// a container can hold a codec as it is.
+[[nodiscard]] std::string_view MuxerOf(budget::Container container);
+[[nodiscard]] std::string_view AudioEncoderOf(budget::Container container);
+[[nodiscard]] bool ContainerHolds(budget::Container container, std::string_view audioCodec);
+// The container an output name asks for, from its extension.
+[[nodiscard]] std::optional<budget::Container> ContainerOfName(const std::filesystem::path& name);
+
+// The files a job's commands read and write.
+struct JobPaths {
+    std::filesystem::path passLogPrefix;
+    std::filesystem::path encodedAudio; // the encoded tracks, in Matroska
+    std::filesystem::path tryOutput;
+};
+
+[[nodiscard]] std::vector<std::string> AudioPassCommand(const FitRequest& request,
+                                                        const FitPlan& plan, const JobPaths& paths);
+[[nodiscard]] std::vector<std::string> FirstPassCommand(const FitRequest& request,
+                                                        const FitPlan& plan, const JobPaths& paths);
+[[nodiscard]] std::vector<std::string> SecondPassCommand(const FitRequest& request,
+                                                         const FitPlan& plan, const JobPaths& paths,
+                                                         budget::Int128 videoKbps);
+
+// libx264's preset names, from "ultrafast" to "veryslow", for a front end's
+// choices; and the libvpx -cpu-used of the same speed (2 for an unknown name).
+inline constexpr std::array<std::string_view, 9> kEncoderPresets{
+    "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"};
+[[nodiscard]] int Vp9SpeedOf(std::string_view preset);
+
+// Bits per pixel per frame at a video rate: how much each pixel gets.
+[[nodiscard]] budget::Rational BitsPerPixel(const FitPlan& plan, budget::Int128 videoKbps);
+
+// A shell-quoted line of a command, for showing it to a user to repeat.
+[[nodiscard]] std::string CommandText(const std::vector<std::string>& command);
+
+} // namespace quillmere::fit

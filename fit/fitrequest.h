@@ -1,0 +1,52 @@
+#pragma once
+
+// What a front end asks of the make-it-fit engine: this source, into that
+// file, under that limit, with these choices. Every value is already read
+// and checked by the front end; the plan checks them against the source.
+
+#include "containermodel.h"
+#include "rational.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere::fit {
+
+enum class AudioChoice {
+    Encode, // re-encoded at `bitsPerSecond` in the container's usual codec
+    Copy,   // kept as it is, budgeted at its measured size
+    Drop    // left out
+};
+
+struct AudioTrackChoice {
+    AudioChoice choice = AudioChoice::Encode;
+    budget::Int128 bitsPerSecond = 0; // for Encode
+};
+
+// Rates and sizes the encoders are asked for when the user says nothing.
+inline constexpr budget::Int128 kDefaultAudioBitsPerSecond = 128000;
+inline constexpr int kDefaultTries = 6;
+
+struct FitRequest {
+    std::filesystem::path source;
+    std::filesystem::path output;
+    budget::Container container = budget::Container::Mp4;
+    budget::Int128 limitBytes = 0;
+    std::string limitName; // the named target, or the size as typed
+    budget::Rational marginPercent;
+    // One per audio track of the source; a single entry applies to every track.
+    std::vector<AudioTrackChoice> audio;
+    std::optional<budget::Rational> cutSeconds;      // encode only this much (-t)
+    std::optional<budget::Rational> framesPerSecond; // convert to this rate (-r)
+    std::optional<int> scaleHeight;                  // encode at this height
+    std::optional<budget::Rational> fillPercent;     // try to fill at least this share
+    int tries = kDefaultTries;
+    std::string encoderPreset = "medium"; // libx264's -preset
+    bool replaceOutput = false;           // an existing output may be replaced
+    std::string ffmpeg = "ffmpeg";
+    std::string ffprobe = "ffprobe";
+};
+
+} // namespace quillmere::fit

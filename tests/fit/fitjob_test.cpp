@@ -1,0 +1,236 @@
+// The fit job with the installed ffmpeg: real encodes of a small synthetic
+// clip that is hard to compress, into limits well below its plain size.
+
+#include "fitjob.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmere::fit {
+namespace {
+
+namespace fs = std::filesystem;
+using budget::Rational;
+
+constexpr int kSeconds = 6;
+
+class FitJobTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "fitjob-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        // Noise over a moving pattern: far more than the limits below at any
+        // sane quality, so every try has to work for its size.
+        const platform::ChildRun made =
+            platform::RunToEnd({"ffmpeg",
+                                "-v",
+                                "error",
+                                "-nostdin",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc2=size=640x360:rate=30,noise=alls=30:allf=t",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=440:sample_rate=48000",
+                                "-t",
+                                std::to_string(kSeconds),
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "ultrafast",
+                                "-crf",
+                                "20",
+                                "-c:a",
+                                "aac",
+                                "-b:a",
+                                "128k",
+                                (root_ / "source.mkv").string()});
+        ASSERT_TRUE(made.exit.Succeeded()) << made.err;
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    static SourceMedia Source() {
+        SourceMedia media;
+        media.path = (root_ / "source.mkv").string();
+        media.fileBytes = static_cast<std::int64_t>(fs::file_size(media.path));
+        media.durationSeconds = Rational(kSeconds);
+        media.video.codec = "h264";
+        media.video.width = 640;
+        media.video.height = 360;
+        media.video.averageFrameRate = Rational(30);
+        media.video.frames = 30 * kSeconds;
+        AudioStreamFacts audio;
+        audio.index = 1;
+        audio.codec = "aac";
+        audio.durationSeconds = Rational(kSeconds);
+        audio.bitsPerSecond = Rational(128000);
+        media.audio.push_back(audio);
+        return media;
+    }
+
+    static FitRequest Request(const std::string& output, std::int64_t limit) {
+        FitRequest request;
+        request.source = root_ / "source.mkv";
+        request.output = root_ / output;
+        request.container = *ContainerOfName(output);
+        request.limitBytes = limit;
+        request.marginPercent = Rational(1);
+        request.encoderPreset = "veryfast";
+        request.audio = {AudioTrackChoice{AudioChoice::Encode, 64000}};
+        return request;
+    }
+
+    static std::set<std::string> Listing() {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    // The job's notes go to the test's output, to read when a row fails.
+    static JobResult Run(const FitRequest& request, JobEvents events = {}) {
+        events.note = [](const std::string& line) { std::cout << "  " << line << "\n"; };
+        FitJob job(request, std::get<FitPlan>(PlanFit(request, Source())), std::move(events));
+        job.Start();
+        RunFitJob(job, -1, {});
+        std::cout << "  " << job.Result().message << "\n";
+        return job.Result();
+    }
+
+    static fs::path root_;
+};
+
+fs::path FitJobTest::root_;
+
+TEST_F(FitJobTest, FitsIntoEachContainerAndLeavesNothingBehind) {
+    for (const std::string output : {"fit.mp4", "fit.webm"}) {
+        const std::set<std::string> before = Listing();
+        const JobResult result = Run(Request(output, 600'000));
+        ASSERT_EQ(result.end, JobEnd::Fitted) << result.message;
+        const auto bytes = static_cast<std::int64_t>(fs::file_size(root_ / output));
+        EXPECT_EQ(bytes, result.outputBytes);
+        EXPECT_LE(bytes, 600'000) << output;
+        EXPECT_GE(bytes, 540'000) << output; // at least 90 % of the limit
+        std::set<std::string> expected = before;
+        expected.insert(output);
+        EXPECT_EQ(Listing(), expected) << "work files were left behind";
+    }
+}
+
+TEST_F(FitJobTest, AFirstTryOverTheLimitIsNeverUnderTheFinalName) {
+    // A negative margin aims the first try above the limit.
+    FitRequest request = Request("over.mp4", 600'000);
+    request.marginPercent = Rational(-8);
+    bool overSeen = false;
+    JobEvents events;
+    events.progress = [&](const JobProgress&) {
+        std::error_code error;
+        const auto size = fs::file_size(request.output, error);
+        overSeen |= !error && size > 600'000;
+    };
+    const JobResult result = Run(request, events);
+    ASSERT_EQ(result.end, JobEnd::Fitted) << result.message;
+    ASSERT_GE(result.tries.size(), 2U);
+    EXPECT_FALSE(result.tries.front().fits);
+    EXPECT_TRUE(result.tries.back().fits);
+    EXPECT_LT(result.tries.back().videoKbps, result.tries.front().videoKbps);
+    EXPECT_FALSE(overSeen);
+    EXPECT_LE(fs::file_size(request.output), 600'000U);
+}
+
+TEST_F(FitJobTest, NoTryFittingWritesNothingAndReportsTheSmallest) {
+    // A first try aimed far above the limit, and no second.
+    FitRequest request = Request("never.mp4", 600'000);
+    request.marginPercent = Rational(-60);
+    request.tries = 1;
+    const JobResult result = Run(request);
+    EXPECT_EQ(result.end, JobEnd::DidNotFit) << result.message;
+    EXPECT_FALSE(fs::exists(request.output));
+    ASSERT_TRUE(result.smallestBytes);
+    EXPECT_NE(result.message.find("the smallest was"), std::string::npos);
+    EXPECT_EQ(result.tries.size(), 1U);
+}
+
+TEST_F(FitJobTest, CancellingInTheSecondPassLeavesTheFolderAsItWas) {
+    const std::set<std::string> before = Listing();
+    const FitRequest request = Request("cancelled.mp4", 600'000);
+    FitJob job(request, std::get<FitPlan>(PlanFit(request, Source())), {});
+    job.Start();
+    bool filesSeen = false;
+    RunFitJob(job, -1, [&] {
+        if (job.State() == JobState::SecondPass) {
+            filesSeen = !job.ExistingFiles().empty();
+            return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(filesSeen);
+    EXPECT_EQ(job.State(), JobState::Cancelled);
+    EXPECT_EQ(job.Result().end, JobEnd::Cancelled);
+    EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(FitJobTest, AShorterFileFromTheEncoderIsAFailureNotAFit) {
+    // An ffmpeg that stops early, as one ended by a signal does: a valid,
+    // shorter file that would easily fit.
+    const fs::path wrapper = root_ / "short-ffmpeg";
+    std::ofstream(wrapper) << "#!/bin/bash\nargs=(\"$@\"); last=${args[-1]}; unset 'args[-1]'\n"
+                              "exec ffmpeg \"${args[@]}\" -t 1 \"$last\"\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    FitRequest request = Request("short.mp4", 600'000);
+    request.ffmpeg = wrapper.string();
+    const std::set<std::string> before = Listing();
+    const JobResult result = Run(request);
+    EXPECT_EQ(result.end, JobEnd::EncoderFailed) << result.message;
+    EXPECT_NE(result.message.find("s of the 6.000 s asked for"), std::string::npos)
+        << result.message;
+    EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(FitJobTest, EncoderFailuresSayWhatHappened) {
+    const fs::path failing = root_ / "failing-ffmpeg";
+    std::ofstream(failing) << "#!/bin/sh\necho 'first line' >&2\necho 'Unknown encoder' >&2\n"
+                              "exit 1\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    FitRequest request = Request("failed.mp4", 600'000);
+    request.ffmpeg = failing.string();
+    const std::set<std::string> before = Listing();
+    const JobResult failed = Run(request);
+    EXPECT_EQ(failed.end, JobEnd::EncoderFailed);
+    EXPECT_NE(failed.message.find("exited with status 1"), std::string::npos);
+    EXPECT_EQ(failed.encoderLines, (std::vector<std::string>{"first line", "Unknown encoder"}));
+    EXPECT_NE(failed.failedCommand.find("-b:a:0 64000"), std::string::npos);
+    EXPECT_EQ(Listing(), before);
+
+    request.ffmpeg = (root_ / "no-such-ffmpeg").string();
+    const JobResult missing = Run(request);
+    EXPECT_EQ(missing.end, JobEnd::EncoderMissing);
+    EXPECT_NE(missing.message.find("Debian package ffmpeg"), std::string::npos);
+}
+
+TEST_F(FitJobTest, TheSourceAndAnExistingFileAreNeverWrittenOver) {
+    std::ofstream(root_ / "taken.mp4") << "someone's file";
+    const JobResult taken = Run(Request("taken.mp4", 600'000));
+    EXPECT_EQ(taken.end, JobEnd::OutputRefused);
+    EXPECT_NE(taken.message.find("--force"), std::string::npos);
+
+    fs::create_hard_link(root_ / "source.mkv", root_ / "alias.mkv");
+    FitRequest request = Request("alias.mkv", 600'000);
+    request.replaceOutput = true;
+    const auto sourceBytes = fs::file_size(root_ / "source.mkv");
+    const JobResult alias = Run(request);
+    EXPECT_EQ(alias.end, JobEnd::OutputRefused);
+    EXPECT_EQ(fs::file_size(root_ / "source.mkv"), sourceBytes);
+}
+
+} // namespace
+} // namespace quillmere::fit

@@ -1,0 +1,268 @@
+#include "fitplan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+namespace quillmere::fit {
+namespace {
+
+using budget::Container;
+using budget::Rational;
+
+// A 90 s 1080p source at 30 fps with an AAC and an AC-3 track and a subtitle.
+SourceMedia Film() {
+    SourceMedia media;
+    media.path = "film.mkv";
+    media.fileBytes = 500'000'000;
+    media.durationSeconds = Rational(90);
+    media.video.codec = "h264";
+    media.video.width = 1920;
+    media.video.height = 1080;
+    media.video.averageFrameRate = Rational(30);
+    media.video.frames = 2700;
+    media.video.bytes = 480'000'000;
+    for (const auto& [codec, bytes, rate] :
+         {std::tuple{"aac", 1'440'000, 128000}, std::tuple{"ac3", 4'320'000, 384000}}) {
+        AudioStreamFacts track;
+        track.index = static_cast<int>(media.audio.size()) + 1;
+        track.audioIndex = static_cast<int>(media.audio.size());
+        track.codec = codec;
+        track.bytes = bytes;
+        track.durationSeconds = Rational(90);
+        track.bitsPerSecond = Rational(rate);
+        media.audio.push_back(track);
+    }
+    media.others.push_back({.index = 3, .kind = "subtitle", .codec = "subrip"});
+    return media;
+}
+
+FitRequest Request(Container container = Container::Mp4) {
+    FitRequest request;
+    request.source = "/films/film.mkv";
+    request.output = "/films/small.mp4";
+    request.container = container;
+    request.limitBytes = 20'000'000;
+    request.marginPercent = Rational(1);
+    return request;
+}
+
+std::string Joined(const std::vector<std::string>& command) {
+    return CommandText(command);
+}
+
+bool Contains(const std::vector<std::string>& command, const std::vector<std::string>& run) {
+    return std::search(command.begin(), command.end(), run.begin(), run.end()) != command.end();
+}
+
+struct RefusalCase {
+    std::string name;
+    Container container;
+    std::vector<AudioTrackChoice> audio;
+    std::optional<int> scale;
+    std::optional<Rational> cut;
+    std::int64_t fileBytes;
+    PlanStop stop;
+    std::string says;
+};
+
+class PlanRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PlanRefusals, SayWhy) {
+    const RefusalCase& row = GetParam();
+    FitRequest request = Request(row.container);
+    request.audio = row.audio;
+    request.scaleHeight = row.scale;
+    request.cutSeconds = row.cut;
+    SourceMedia media = Film();
+    media.fileBytes = row.fileBytes;
+    const auto plan = PlanFit(request, media);
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(plan));
+    const PlanRefusal& refusal = std::get<PlanRefusal>(plan);
+    EXPECT_EQ(refusal.stop, row.stop);
+    EXPECT_NE(refusal.message.find(row.says), std::string::npos) << refusal.message;
+}
+
+const AudioTrackChoice kCopy{AudioChoice::Copy, 0};
+const AudioTrackChoice kDrop{AudioChoice::Drop, 0};
+
+INSTANTIATE_TEST_SUITE_P(Fit, PlanRefusals,
+                         testing::ValuesIn(std::vector<RefusalCase>{
+                             {"AacCopiedIntoWebm",
+                              Container::Webm,
+                              {kCopy, kDrop},
+                              {},
+                              {},
+                              500'000'000,
+                              PlanStop::Refused,
+                              "aac, which webm cannot hold"},
+                             {"Ac3CopiedIntoWebm",
+                              Container::Webm,
+                              {kDrop, kCopy},
+                              {},
+                              {},
+                              500'000'000,
+                              PlanStop::Refused,
+                              "ac3, which webm cannot hold"},
+                             {"ThreeChoicesForTwoTracks",
+                              Container::Mp4,
+                              {kCopy, kCopy, kCopy},
+                              {},
+                              {},
+                              500'000'000,
+                              PlanStop::Refused,
+                              "has 2 audio tracks"},
+                             {"ScaledAboveTheSource",
+                              Container::Mp4,
+                              {},
+                              1440,
+                              {},
+                              500'000'000,
+                              PlanStop::Refused,
+                              "above the source's height of 1080"},
+                             {"CutLongerThanTheSource",
+                              Container::Mp4,
+                              {},
+                              {},
+                              Rational(91),
+                              500'000'000,
+                              PlanStop::Refused,
+                              "longer than film.mkv"},
+                             {"SourceAlreadyFits",
+                              Container::Mp4,
+                              {},
+                              {},
+                              {},
+                              19'999'999,
+                              PlanStop::AlreadyFits,
+                              "already fits"},
+                         }),
+                         [](const testing::TestParamInfo<RefusalCase>& row) {
+                             return row.param.name;
+                         });
+
+TEST(PlanFit, TheLimitBelowTheAudioAloneIsNothingFits) {
+    FitRequest request = Request();
+    request.limitBytes = 5'000'000; // the two copied tracks take 5.76 MB
+    request.audio = {kCopy, kCopy};
+    const auto plan = PlanFit(request, Film());
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(plan));
+    EXPECT_EQ(std::get<PlanRefusal>(plan).stop, PlanStop::NothingFits);
+}
+
+TEST(PlanFit, BudgetsCopiesAtTheirMeasuredBytesAndDropsTheRest) {
+    FitRequest request = Request(Container::Mkv);
+    request.audio = {kCopy, kDrop};
+    const auto plan = std::get<FitPlan>(PlanFit(request, Film()));
+    ASSERT_EQ(plan.audio.size(), 1U);
+    EXPECT_EQ(plan.audio[0].choice, AudioChoice::Copy);
+    EXPECT_EQ(plan.audio[0].bitsPerSecond, 128000);
+    EXPECT_EQ(plan.streams.audioBitsPerSecond, std::vector<budget::Int128>{128000});
+    ASSERT_EQ(plan.dropped.size(), 2U); // the AC-3 track and the subtitle
+    EXPECT_NE(plan.dropped[1].find("subtitle"), std::string::npos);
+    EXPECT_EQ(plan.framesPerSecond, Rational(30));
+    EXPECT_EQ(plan.muxer, "matroska");
+    EXPECT_GT(plan.firstKbps, 1000);
+}
+
+TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {
+    FitRequest request = Request();
+    request.audio = {kCopy, AudioTrackChoice{AudioChoice::Encode, 96500}};
+    const auto plan = std::get<FitPlan>(PlanFit(request, Film()));
+    const JobPaths paths{"/films/.small.mp4.fit-1/pass", "/films/.small.mp4.fit-1/audio",
+                         "/films/.small.mp4.fit-1/try"};
+    const std::vector<std::string> audio = AudioPassCommand(request, plan, paths);
+    EXPECT_TRUE(Contains(audio, {"-map", "0:a:1", "-c:a:0", "aac", "-b:a:0", "96500"}))
+        << Joined(audio); // in bit/s, never a bare "96" that means 96 bit/s
+    EXPECT_TRUE(Contains(audio, {"-f", "matroska", "file:/films/.small.mp4.fit-1/audio"}));
+
+    const std::vector<std::string> first = FirstPassCommand(request, plan, paths);
+    EXPECT_TRUE(Contains(first, {"-pass", "1", "-passlogfile", "/films/.small.mp4.fit-1/pass"}));
+    EXPECT_TRUE(Contains(first, {"-f", "null", "-"}));
+
+    const std::vector<std::string> second = SecondPassCommand(request, plan, paths, 7000);
+    const std::string text = Joined(second);
+    EXPECT_TRUE(Contains(
+        second, {"-i", "file:/films/film.mkv", "-i", "file:/films/.small.mp4.fit-1/audio"}))
+        << text;
+    EXPECT_TRUE(Contains(second, {"-b:v", "7000000", "-pass", "2"})) << text;
+    EXPECT_TRUE(Contains(second, {"-map", "0:a:0", "-map", "1:a:0", "-c:a", "copy"})) << text;
+    EXPECT_TRUE(Contains(second, {"-fps_mode", "passthrough"})) << text;
+    EXPECT_TRUE(Contains(second, {"-f", "mp4", "file:/films/.small.mp4.fit-1/try"})) << text;
+    EXPECT_EQ(second[0], "ffmpeg");
+    EXPECT_TRUE(Contains(second, {"-y"}));
+    EXPECT_TRUE(Contains(second, {"-sn", "-dn"}));
+}
+
+TEST(PlanFit, ScalingKeepsTheDisplayedShapeAtAnEvenWidth) {
+    SourceMedia media = Film();
+    media.video.width = 720; // PAL 16:9 anamorphic: 720 x 576 at 64:45
+    media.video.height = 576;
+    media.video.sampleAspect = Rational(64, 45);
+    FitRequest request = Request();
+    request.scaleHeight = 360;
+    const auto plan = std::get<FitPlan>(PlanFit(request, media));
+    EXPECT_EQ(plan.picture.width, 640); // 720 x 64/45 x 360/576
+    EXPECT_EQ(plan.picture.height, 360);
+    const JobPaths paths{"p", "a", "t"};
+    EXPECT_TRUE(
+        Contains(SecondPassCommand(request, plan, paths, 900), {"-vf", "scale=640:360,setsar=1"}));
+    request.scaleHeight = 301; // odd heights and widths round to even
+    const auto odd = std::get<FitPlan>(PlanFit(request, media));
+    EXPECT_EQ(odd.picture.height % 2, 0);
+    EXPECT_EQ(odd.picture.width % 2, 0);
+}
+
+TEST(PlanFit, ACutAndAFrameRateAreWhatTheOutputHolds) {
+    FitRequest request = Request();
+    request.cutSeconds = Rational(60);
+    request.framesPerSecond = Rational(24000, 1001);
+    const auto plan = std::get<FitPlan>(PlanFit(request, Film()));
+    EXPECT_EQ(plan.streams.durationSeconds, Rational(60));
+    EXPECT_EQ(plan.streams.framesPerSecond, Rational(24000, 1001));
+    const std::vector<std::string> second = SecondPassCommand(request, plan, {"p", "a", "t"}, 900);
+    EXPECT_TRUE(Contains(second, {"-t", "60.000000"}));
+    EXPECT_TRUE(Contains(second, {"-r", "24000/1001", "-fps_mode", "cfr"}));
+}
+
+TEST(PlanFit, VariableFramesAreBudgetedAsCounted) {
+    SourceMedia media = Film();
+    media.video.averageFrameRate = Rational(30); // stated
+    media.video.frames = 1800;                   // held: 20 a second
+    media.video.variableFrameRate = true;
+    const auto kept = std::get<FitPlan>(PlanFit(Request(Container::Mkv), media));
+    EXPECT_EQ(kept.framesPerSecond, Rational(20));
+    EXPECT_FALSE(kept.constantFrameRate);
+    // AVI holds a constant rate: the stated one, with frames repeated.
+    const auto avi = std::get<FitPlan>(PlanFit(Request(Container::Avi), media));
+    EXPECT_EQ(avi.framesPerSecond, Rational(30));
+    EXPECT_TRUE(avi.constantFrameRate);
+}
+
+TEST(PlanFit, NeverAboveTheSourcesOwnRate) {
+    SourceMedia media = Film();
+    media.video.bytes = 2'250'000; // 200 kbit/s over 90 s
+    media.fileBytes = 30'000'000;
+    const auto plan = std::get<FitPlan>(PlanFit(Request(), media));
+    ASSERT_TRUE(plan.sourceCeilingKbps);
+    EXPECT_EQ(*plan.sourceCeilingKbps, 200);
+    EXPECT_EQ(plan.firstKbps, 200);
+    EXPECT_GT(plan.budget.videoKbps, 200);
+}
+
+TEST(CommandText, QuotesWhatAShellWouldRead) {
+    EXPECT_EQ(CommandText({"ffmpeg", "-i", "file:/a b/it's.mkv", "-vf", "scale=640:360"}),
+              "ffmpeg -i 'file:/a b/it'\\''s.mkv' -vf scale=640:360");
+}
+
+TEST(ContainerOfName, ReadsTheExtension) {
+    EXPECT_EQ(ContainerOfName("a/b.MP4"), Container::Mp4);
+    EXPECT_EQ(ContainerOfName("clip.webm"), Container::Webm);
+    EXPECT_EQ(ContainerOfName("clip.m2ts"), Container::MpegTs);
+    EXPECT_FALSE(ContainerOfName("clip"));
+    EXPECT_FALSE(ContainerOfName("clip.mov"));
+}
+
+} // namespace
+} // namespace quillmere::fit
