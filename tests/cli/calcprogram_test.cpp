@@ -251,9 +251,11 @@ const Row kRows[] = {
       "30", "--ffmpeg"},
      0,
      "1181 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1181k -pass 1 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1181k -pass 1 "
+     "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1181k -pass 2 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1181k -pass 2 "
+     "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128000 -f mp4 OUTPUT.mp4\n" +
          kDefaultMargin,
      ""},
@@ -262,9 +264,11 @@ const Row kRows[] = {
       "--fps", "30", "--margin", "2", "--ffmpeg"},
      0,
      "1047 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1047k -pass 1 -passlogfile OUTPUT-2pass -an "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1047k -pass 1 "
+     "-passlogfile OUTPUT-2pass -an "
      "-f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1047k -pass 2 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1047k -pass 2 "
+     "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -map 0:a:1 -c:a libmp3lame -b:a:0 128000 -b:a:1 96500 -f avi OUTPUT.avi\n",
      ""},
     {"FfmpegTransportStreamWithoutAudio",
@@ -272,9 +276,11 @@ const Row kRows[] = {
       "1", "--ffmpeg"},
      0,
      "1234 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1234k -pass 1 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1234k -pass 1 "
+     "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1234k -pass 2 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1234k -pass 2 "
+     "-passlogfile OUTPUT-2pass "
      "-an -f mpegts OUTPUT.ts\n",
      ""},
     {"FfmpegRefusedWithoutContainer",
@@ -405,9 +411,11 @@ const Row kRows[] = {
       "--fps", "25", "--margin", "1", "--ffmpeg"},
      0,
      "1182 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 1 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1182k -pass 1 "
+     "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 2 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1182k -pass 2 "
+     "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128500 -f matroska OUTPUT.mkv\n",
      ""},
     {"TextRefusesBeyond64Bits",
@@ -491,9 +499,13 @@ TEST(CalcProgramTest, HelpAndManualNameTheMarginFigures) {
     }
 }
 
-// Every example that --help and the manual page show gives an answer.
+// Every example that --help and the manual page show gives an answer; those
+// that read a video file (--from) are run on a real clip by make-it-fit.
 TEST(CalcProgramTest, EveryExampleAnswers) {
     for (const Example& example : CalcExamples()) {
+        if (example.arguments.find("--from") != std::string_view::npos) {
+            continue;
+        }
         std::vector<std::string> arguments;
         std::istringstream words{std::string(example.arguments)};
         for (std::string word; words >> word;) {
