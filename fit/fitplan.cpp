@@ -341,8 +341,12 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
         // libvpx's speed for libx264's preset names; the first pass is quick
         // whatever the preset, as its statistics do not need the slow tools.
         const int speed = Vp9SpeedOf(request.encoderPreset);
+        // -undershoot-pct 0 keeps the second pass from spending less than
+        // asked: a 6 s noisy 640x360 clip at 700k came out at 0.990 of its
+        // rate by default, and at 1.0003 with it.
         Append(command, {"-deadline", "good", "-cpu-used",
-                         std::to_string(pass == 1 ? std::max(speed, 4) : speed), "-row-mt", "1"});
+                         std::to_string(pass == 1 ? std::max(speed, 4) : speed), "-row-mt", "1",
+                         "-undershoot-pct", "0"});
     }
     Append(command, {"-pix_fmt", "yuv420p"});
     if (plan.constantFrameRate) {
