@@ -240,6 +240,13 @@ constexpr std::array kExamples{
             "the longest duration"},
     Example{Form::Target, "--duration 90 --limit 10MiB --used 900k --actual 11100000B",
             "the next try"},
+    Example{Form::Target, "--from clip.mp4 --target discord --explain", "the budget of a file"},
+    Example{Form::Target, "--from clip.mp4 --target discord --encode small.mp4",
+            "make the file, checked"},
+    Example{
+        Form::Target,
+        "--from film.mkv --limit 700MiB --audio-track copy none --scale 720 --encode film-cd.mp4",
+        ""},
 };
 
 constexpr std::string_view kUnits =

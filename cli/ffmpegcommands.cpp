@@ -47,8 +47,10 @@ std::optional<std::string> FfmpegCannotWrite(budget::Container container) {
 
 std::vector<std::string> FfmpegCommands(const budget::StreamSet& streams, std::int64_t videoKbps) {
     const Muxer& muxer = *MuxerOf(streams.container);
-    const std::string video =
-        " -map 0:v:0 -c:v libx264 -b:v " + std::to_string(videoKbps) + "k -pass ";
+    // ratetol=0.1 holds the second pass to its rate, as the fit job's does
+    // (fit/fitplan.cpp has the figures).
+    const std::string video = " -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v " +
+                              std::to_string(videoKbps) + "k -pass ";
     std::string audio;
     const std::vector<budget::Int128>& tracks = streams.audioBitsPerSecond;
     if (tracks.empty()) {

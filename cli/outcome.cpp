@@ -5,7 +5,7 @@
 namespace quillmere::cli {
 namespace {
 
-constexpr std::array<ExitStatusEntry, 19> kExitStatuses{{
+constexpr std::array<ExitStatusEntry, 18> kExitStatuses{{
     {Outcome::Answered, 0, "an answer was printed, or the file was made and fits"},
     {Outcome::NoAnswer, 1, "\"not possible\" or nothing fits"},
     {Outcome::Refused, 2, "an argument was refused"},

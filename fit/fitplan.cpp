@@ -332,13 +332,21 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
     Append(command, {"-map", "0:v:0", "-c:v", plan.videoCodec, "-b:v", RateText(kbps * 1000),
                      "-pass", std::to_string(pass), "-passlogfile", paths.passLogPrefix.string()});
     if (plan.videoCodec == "libx264") {
-        Append(command, {"-preset", request.encoderPreset});
+        // ratetol=0.1: the second pass holds to its rate from the start. With
+        // the default 1.0, a 20 s 640x360 testsrc2 came out 2.9 % over its
+        // rate at veryfast and medium alike; with 0.1 every clip we measured
+        // (testsrc2, noise, mandelbrot; 8 to 60 s) came within +0.25 %.
+        Append(command, {"-preset", request.encoderPreset, "-x264-params", "ratetol=0.1"});
     } else {
         // libvpx's speed for libx264's preset names; the first pass is quick
         // whatever the preset, as its statistics do not need the slow tools.
         const int speed = Vp9SpeedOf(request.encoderPreset);
+        // -undershoot-pct 0 keeps the second pass from spending less than
+        // asked: a 6 s noisy 640x360 clip at 700k came out at 0.990 of its
+        // rate by default, and at 1.0003 with it.
         Append(command, {"-deadline", "good", "-cpu-used",
-                         std::to_string(pass == 1 ? std::max(speed, 4) : speed), "-row-mt", "1"});
+                         std::to_string(pass == 1 ? std::max(speed, 4) : speed), "-row-mt", "1",
+                         "-undershoot-pct", "0"});
     }
     Append(command, {"-pix_fmt", "yuv420p"});
     if (plan.constantFrameRate) {

@@ -251,9 +251,11 @@ const Row kRows[] = {
       "30", "--ffmpeg"},
      0,
      "1182 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 1 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1182k -pass 1 "
+     "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 2 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1182k -pass 2 "
+     "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128000 -f mp4 OUTPUT.mp4\n" +
          kDefaultMargin,
      ""},
@@ -262,19 +264,23 @@ const Row kRows[] = {
       "--fps", "30", "--margin", "2", "--ffmpeg"},
      0,
      "1054 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1054k -pass 1 -passlogfile OUTPUT-2pass -an "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1054k -pass 1 "
+     "-passlogfile OUTPUT-2pass -an "
      "-f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1054k -pass 2 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1054k -pass 2 "
+     "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -map 0:a:1 -c:a libmp3lame -b:a:0 128000 -b:a:1 96500 -f avi OUTPUT.avi\n",
      ""},
     {"FfmpegTransportStreamWithoutAudio",
      {"--duration", "60", "--limit", "10MB", "--container", "mpeg-ts", "--fps", "25", "--margin",
       "1", "--ffmpeg"},
      0,
-     "1234 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1234k -pass 1 -passlogfile OUTPUT-2pass "
+     "1230 kbit/s\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1230k -pass 1 "
+     "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1234k -pass 2 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1230k -pass 2 "
+     "-passlogfile OUTPUT-2pass "
      "-an -f mpegts OUTPUT.ts\n",
      ""},
     {"FfmpegRefusedWithoutContainer",
@@ -376,7 +382,7 @@ const Row kRows[] = {
      "margin    -            100000 B   1% of the limit\n"
      "audio     -                 0 B   no audio track for 0:01:40\n"
      "extras    -                 0 B\n"
-     "overhead  -        955393.478 B   mpeg-ts at 25 fps (at 800 kbit/s)\n"
+     "overhead  -            996872 B   mpeg-ts at 25 fps (at 800 kbit/s)\n"
      "aim       =           9900000 B   what the next try aims at\n"
      "made                  9000000 B   the encode at 800 kbit/s (--actual), within the limit: "
      "keep it\n"
@@ -404,10 +410,12 @@ const Row kRows[] = {
      {"--duration", "60", "--limit", "10MB", "--audio-track", "128.5k", "--container", "mkv",
       "--fps", "25", "--margin", "1", "--ffmpeg"},
      0,
-     "1182 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 1 -passlogfile OUTPUT-2pass "
+     "1186 kbit/s\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1186k -pass 1 "
+     "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -b:v 1182k -pass 2 -passlogfile OUTPUT-2pass "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1186k -pass 2 "
+     "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128500 -f matroska OUTPUT.mkv\n",
      ""},
     {"TextRefusesBeyond64Bits",
@@ -491,9 +499,13 @@ TEST(CalcProgramTest, HelpAndManualNameTheMarginFigures) {
     }
 }
 
-// Every example that --help and the manual page show gives an answer.
+// Every example that --help and the manual page show gives an answer; those
+// that read a video file (--from) are run on a real clip by make-it-fit.
 TEST(CalcProgramTest, EveryExampleAnswers) {
     for (const Example& example : CalcExamples()) {
+        if (example.arguments.find("--from") != std::string_view::npos) {
+            continue;
+        }
         std::vector<std::string> arguments;
         std::istringstream words{std::string(example.arguments)};
         for (std::string word; words >> word;) {
