@@ -11,7 +11,8 @@
 // packets of one duration. It depends on the mean frame and packet sizes
 // (Matroska's size fields, the transport stream's stuffing), so a file's
 // overhead is not linear in its video rate, but it never falls as the rate,
-// the duration or a track's rate grows.
+// the duration or a track's rate grows. Tags and chapters copied from a
+// source are not counted: they are extras.
 
 #include "rational.h"
 
