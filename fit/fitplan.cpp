@@ -87,6 +87,46 @@ ChoicesPerTrack(const FitRequest& request, const SourceMedia& source) {
     return request.audio;
 }
 
+// Audio packets a second of a kept track: a frame of the encoder's (AAC
+// 1024 samples, MP3 1152, Opus 20 ms as libopus writes by default), or as
+// counted in the source for a copy. Nothing when it is not known.
+std::optional<Rational> PacketRateOf(const PlannedAudio& track, const SourceMedia& source) {
+    const auto found =
+        std::find_if(source.audio.begin(), source.audio.end(), [&](const AudioStreamFacts& facts) {
+            return facts.audioIndex == track.sourceAudioIndex;
+        });
+    if (found == source.audio.end()) {
+        return std::nullopt;
+    }
+    if (track.choice == AudioChoice::Copy) {
+        if (found->packets <= 0 || found->durationSeconds <= Rational(0)) {
+            return std::nullopt;
+        }
+        return Rational(found->packets) / found->durationSeconds;
+    }
+    if (track.encoder == "libopus") {
+        return Rational(50);
+    }
+    if (found->sampleRate <= 0) {
+        return std::nullopt;
+    }
+    return Rational(found->sampleRate, track.encoder == "libmp3lame" ? 1152 : 1024);
+}
+
+// The packet rate the models may count for every track, when all share one.
+std::optional<Rational> SharedPacketRate(const std::vector<PlannedAudio>& audio,
+                                         const SourceMedia& source) {
+    std::optional<Rational> shared;
+    for (const PlannedAudio& track : audio) {
+        const std::optional<Rational> rate = PacketRateOf(track, source);
+        if (!rate || (shared && *shared != *rate)) {
+            return std::nullopt;
+        }
+        shared = rate;
+    }
+    return shared;
+}
+
 int EvenAtLeastTwo(const Rational& value) {
     const Int128 even = budget::RoundToNearest(value / Rational(2)) * 2;
     return static_cast<int>(std::max<Int128>(even, 2));
@@ -275,6 +315,7 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     for (const PlannedAudio& track : plan.audio) {
         plan.streams.audioBitsPerSecond.push_back(track.bitsPerSecond);
     }
+    plan.streams.audioPacketsPerSecond = SharedPacketRate(plan.audio, source);
     plan.budget = budget::SolveVideoRate(plan.streams, request.limitBytes, request.marginPercent);
     if (!plan.budget.Fits()) {
         const Rational besideVideo = plan.budget.parts.Total() - plan.budget.parts.video;

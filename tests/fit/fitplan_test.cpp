@@ -195,6 +195,26 @@ TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {
     EXPECT_TRUE(Contains(second, {"-sn", "-dn"}));
 }
 
+TEST(PlanFit, CountsTheAudioPacketsTheEncodersWrite) {
+    SourceMedia media = Film();
+    for (AudioStreamFacts& track : media.audio) {
+        track.sampleRate = 48000;
+    }
+    const AudioTrackChoice encode{AudioChoice::Encode, 128000};
+    FitRequest request = Request(Container::Mp4);
+    request.audio = {encode};
+    EXPECT_EQ(std::get<FitPlan>(PlanFit(request, media)).streams.audioPacketsPerSecond,
+              Rational(48000, 1024)); // AAC frames, for both tracks alike
+    request = Request(Container::Webm);
+    request.audio = {encode};
+    EXPECT_EQ(std::get<FitPlan>(PlanFit(request, media)).streams.audioPacketsPerSecond,
+              Rational(50)); // Opus, 20 ms
+    media.audio[0].packets = 4219;
+    request = Request(Container::Mkv);
+    request.audio = {kCopy, encode}; // 46.88 counted against 46.875 encoded
+    EXPECT_FALSE(std::get<FitPlan>(PlanFit(request, media)).streams.audioPacketsPerSecond);
+}
+
 TEST(PlanFit, ScalingKeepsTheDisplayedShapeAtAnEvenWidth) {
     SourceMedia media = Film();
     media.video.width = 720; // PAL 16:9 anamorphic: 720 x 576 at 64:45
