@@ -35,7 +35,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,13 +50,14 @@ using budget::Rational;
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr int kFramesPerSecond = 30;
-// Until the engine names its own default margin, the command line's 1 %.
+// The default margin: 1 %, until the budget names one of its own.
 const Rational kMarginPercent(1);
 constexpr std::string_view kPreset = "veryfast";
-// A first try whose video packets came out below this share of the planned
-// video bytes is one the encoder saturates: it has no use for more bits (a still
-// picture), so the file cannot fill its limit at any rate.
-constexpr double kSaturatedBelow = 0.90;
+// A first try whose video packets came out below half the planned video
+// bytes is one the encoder saturates: it has no use for more bits (a still
+// picture), so the file cannot fill its limit at any rate. A rate control
+// that merely undershoots (VP9 by up to about 12 % here) stays above it.
+constexpr double kSaturatedBelow = 0.50;
 // The engine's next try aims at the limit less the margin less this share of
 // the rate (budget::kEncoderMissRoom), for the estimates of other margins.
 constexpr double kNextTryRoom = 0.005;
@@ -214,7 +214,7 @@ std::optional<Int128> LimitBytesFor(const LimitChoice& limit, int seconds, Conta
     const Rational videoBits =
         Rational(limit.bytes * 8) / Rational(seconds) - Rational(AudioBitsPerSecondFor(container));
     if (videoBits / pixelsPerSecond > Rational(1)) {
-        return std::nullopt; // more than a source this size would ever be given
+        return std::nullopt; // above 1 bit per pixel: no one asks that of a clip this size
     }
     return limit.bytes;
 }
@@ -438,9 +438,9 @@ struct CaseResult {
     double elapsedSeconds = 0;
     double firstBitsPerPixel = 0;
     // The first try against the plan with the measured audio: its video bytes
-    // delivered over those planned, less 1, and the planned parts.
+    // delivered (the file less the audio and the modelled container) over
+    // those planned, less 1.
     std::optional<double> firstMiss;
-    double plannedVideoBytes = 0;
     double modelledContainerBytes = 0; // at the kept try's rate
     std::optional<PacketSplit> keptSplit;
     double keptPlannedVideoBytes = 0;
@@ -529,7 +529,6 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const fit::So
         const fit::TryRecord& first = result.tries.front();
         const budget::FileParts parts = partsAt(first.videoKbps);
         const Rational beside = parts.Total() - parts.video;
-        result.plannedVideoBytes = ToDouble(parts.video);
         result.firstMiss = ToDouble((Rational(first.bytes) - beside) / parts.video) - 1.0;
         result.firstBitsPerPixel = ToDouble(fit::BitsPerPixel(plan, first.videoKbps));
         if (result.keptBytes > 0) {
@@ -905,7 +904,10 @@ int main(int argc, char** argv) {
         }
     }
     if (stopSignal != 0) {
-        std::printf("stopped by signal %d; the figures cover the cases that ran\n",
+        if (!results.empty() && results.back().end == fit::JobEnd::Cancelled) {
+            results.pop_back();
+        }
+        std::printf("stopped by signal %d; the figures cover the cases that ran to their end\n",
                     static_cast<int>(stopSignal));
     }
     PrintSummary(results);
