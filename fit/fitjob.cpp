@@ -436,18 +436,22 @@ void FitJob::AfterJudging() {
         StartTry(*nextTry);
         return;
     }
-    static_cast<void>(stopReason);
-    Conclude();
+    if (events_.note && !stopReason.empty()) {
+        events_.note("no further try: " + stopReason);
+    }
+    Conclude(stopReason);
 }
 
-void FitJob::Conclude() {
+void FitJob::Conclude(const std::string& stopReason) {
     const int tries = static_cast<int>(result_.tries.size());
     const std::string triesText = std::to_string(tries) + (tries == 1 ? " try" : " tries");
     if (!best_) {
         Finish(JobEnd::DidNotFit,
                "no try fits the " + Thousands(static_cast<std::int64_t>(request_.limitBytes)) +
                    " B limit after " + triesText + "; the smallest was " +
-                   Thousands(result_.smallestBytes.value_or(0)) + " B. Nothing was written");
+                   Thousands(result_.smallestBytes.value_or(0)) + " B (" +
+                   (stopReason.empty() ? std::string("no tries left") : stopReason) +
+                   "). Nothing was written");
         return;
     }
     std::string error;

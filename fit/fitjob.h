@@ -118,7 +118,7 @@ private:
     void StartTry(budget::Int128 kbps);
     void AfterTry();
     void AfterJudging();
-    void Conclude();
+    void Conclude(const std::string& stopReason);
     void Report();
 
     FitRequest request_;
