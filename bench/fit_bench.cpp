@@ -21,6 +21,7 @@
 #include "fitplan.h"
 #include "packettally.h"
 #include "quantityparsing.h"
+#include "ratestep.h"
 #include "sourceprobe.h"
 #include "targetpresets.h"
 
@@ -35,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,17 +52,12 @@ using budget::Rational;
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr int kFramesPerSecond = 30;
-// The default margin: 1 %, until the budget names one of its own.
-const Rational kMarginPercent(1);
 constexpr std::string_view kPreset = "veryfast";
 // A first try whose video packets came out below half the planned video
 // bytes is one the encoder saturates: it has no use for more bits (a still
 // picture), so the file cannot fill its limit at any rate. A rate control
 // that merely undershoots (VP9 by up to about 12 % here) stays above it.
 constexpr double kSaturatedBelow = 0.50;
-// The engine's next try aims at the limit less the margin less this share of
-// the rate (budget::kEncoderMissRoom), for the estimates of other margins.
-constexpr double kNextTryRoom = 0.005;
 // The aims with the default margin.
 constexpr double kAimFirstFitShare = 19.0 / 20.0;
 constexpr double kAimMeanFill = 0.97;
@@ -111,15 +108,10 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 // A folder of our own under the temporary directory, removed with everything
-// in it; or a folder given by name, which is kept.
-class WorkFolder {
+// in it.
+class TemporaryFolder {
 public:
-    explicit WorkFolder(std::optional<fs::path> kept) : kept_(kept.has_value()) {
-        if (kept) {
-            fs::create_directories(*kept);
-            path_ = *kept;
-            return;
-        }
+    TemporaryFolder() {
         std::string pattern = (fs::temp_directory_path() / "fit_bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw fs::filesystem_error("no temporary folder",
@@ -127,20 +119,17 @@ public:
         }
         path_ = pattern;
     }
-    ~WorkFolder() {
+    ~TemporaryFolder() {
         std::error_code ignored;
-        if (!kept_) {
-            fs::remove_all(path_, ignored);
-        }
+        fs::remove_all(path_, ignored);
     }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     [[nodiscard]] const fs::path& Path() const { return path_; }
 
 private:
     fs::path path_;
-    bool kept_ = false;
 };
 
 struct Clip {
@@ -191,7 +180,7 @@ struct Options {
     std::vector<int> seconds{10, 40};
     std::vector<ContainerChoice> containers;
     std::vector<LimitChoice> limits;
-    Rational marginPercent = kMarginPercent;
+    Rational marginPercent = budget::kDefaultMarginPercent;
     std::string preset{kPreset};
     std::optional<fs::path> corpus;
     bool help = false;
@@ -328,7 +317,9 @@ std::optional<fs::path> MakeClip(const fs::path& folder, const Clip& clip, int s
     if (fs::exists(path)) {
         return path;
     }
-    const fs::path partial = path.string() + ".part";
+    // A name of this run's own, so that two runs over one corpus never write
+    // into each other's clip.
+    const fs::path partial = path.string() + ".part-" + std::to_string(::getpid());
     const platform::ChildRun made = platform::RunToEnd({"ffmpeg",
                                                         "-nostdin",
                                                         "-v",
@@ -763,6 +754,9 @@ struct Estimate {
 
 Estimate EstimateAt(const std::vector<const CaseResult*>& jobs, double percent,
                     double rateSeconds) {
+    // The next try aims at the limit less the margin, less the room it
+    // holds back for the encoder's miss.
+    const double room = ToDouble(budget::kEncoderMissRoom);
     Estimate estimate;
     for (const CaseResult* result : jobs) {
         if (!result->firstMiss || result->tries.empty()) {
@@ -778,7 +772,7 @@ Estimate EstimateAt(const std::vector<const CaseResult*>& jobs, double percent,
         ++estimate.cases;
         estimate.firstFits += fits ? 1 : 0;
         if (!result->Saturated()) {
-            estimate.fill.Add(fits ? bytes / limit : 1.0 - margin / 100.0 - kNextTryRoom);
+            estimate.fill.Add(fits ? bytes / limit : 1.0 - margin / 100.0 - room);
         }
     }
     return estimate;
@@ -866,7 +860,11 @@ int main(int argc, char** argv) {
                 "bytes measured/modelled)\n\n");
     std::fflush(stdout);
 
-    const WorkFolder folder(options->corpus);
+    // The clips go to the corpus when one is named; the jobs' outputs always
+    // to a folder of this run's own.
+    const TemporaryFolder work;
+    const fs::path corpus = options->corpus.value_or(work.Path());
+    fs::create_directories(corpus);
     std::vector<CaseResult> results;
     for (const Clip& clip : options->clips) {
         for (const int seconds : options->seconds) {
@@ -874,7 +872,7 @@ int main(int argc, char** argv) {
                 break;
             }
             const auto made = std::chrono::steady_clock::now();
-            const std::optional<fs::path> path = MakeClip(folder.Path(), clip, seconds, error);
+            const std::optional<fs::path> path = MakeClip(corpus, clip, seconds, error);
             if (!path) {
                 std::printf("%s %d s: could not be made: %s\n", clip.name.c_str(), seconds,
                             error.c_str());
@@ -896,7 +894,7 @@ int main(int argc, char** argv) {
                     if (!bytes || stopSignal != 0) {
                         continue;
                     }
-                    results.push_back(RunCase(*options, folder.Path(), *probed, clip, seconds,
+                    results.push_back(RunCase(*options, work.Path(), *probed, clip, seconds,
                                               container, limit, *bytes));
                     PrintCase(results.back());
                 }
