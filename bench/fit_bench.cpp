@@ -72,14 +72,6 @@ double ToDouble(const Rational& value) {
     return static_cast<double>(value.Numerator()) / static_cast<double>(value.Denominator());
 }
 
-std::string Thousands(std::int64_t value) {
-    std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > (value < 0 ? 1 : 0); i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), ",");
-    }
-    return digits;
-}
-
 std::string Format(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
@@ -188,7 +180,8 @@ struct Options {
 
 Int128 AudioBitsPerSecondFor(Container container) {
     // As the command line asks when the user names no rate.
-    return container == Container::Webm ? 96000 : fit::kDefaultAudioBitsPerSecond;
+    return container == Container::Webm ? fit::kDefaultOpusBitsPerSecond
+                                        : fit::kDefaultAudioBitsPerSecond;
 }
 
 // The limit's bytes for a clip, when it applies to the clip's duration.
@@ -553,7 +546,7 @@ std::string TriesText(const CaseResult& result) {
     for (std::size_t i = 0; i < result.tries.size(); ++i) {
         const fit::TryRecord& record = result.tries[i];
         text += (i == 0 ? "" : "; ") + budget::ToDecimalString(record.videoKbps) + "k " +
-                Thousands(record.bytes) + " B" + (record.fits ? "" : " OVER");
+                budget::ToGroupedString(record.bytes) + " B" + (record.fits ? "" : " OVER");
     }
     return text.empty() ? "no try" : text;
 }
@@ -561,7 +554,7 @@ std::string TriesText(const CaseResult& result) {
 void PrintCase(const CaseResult& result) {
     std::printf("%-10s %3d s  %-4s  %-9s %11s B  ", result.clip.c_str(), result.seconds,
                 result.container.label.c_str(), result.limitName.c_str(),
-                Thousands(static_cast<std::int64_t>(result.limitBytes)).c_str());
+                budget::ToGroupedString(static_cast<std::int64_t>(result.limitBytes)).c_str());
     if (result.refusal) {
         std::printf("refused: %s\n", result.refusal->c_str());
         return;
@@ -580,8 +573,9 @@ void PrintCase(const CaseResult& result) {
             " (video " +
             SignedPercentText(
                 static_cast<double>(result.keptSplit->video) / result.keptPlannedVideoBytes - 1.0) +
-            ", container " + Thousands(result.keptSplit->container) + "/" +
-            Thousands(static_cast<std::int64_t>(result.modelledContainerBytes)) + " B)";
+            ", container " + budget::ToGroupedString(result.keptSplit->container) + "/" +
+            budget::ToGroupedString(static_cast<std::int64_t>(result.modelledContainerBytes)) +
+            " B)";
     }
     if (result.Saturated()) {
         line += "  SATURATED";
@@ -885,7 +879,7 @@ int main(int argc, char** argv) {
             }
             std::printf(
                 "-- %s, %d s: %s B (%.1f s to make and probe)\n", clip.name.c_str(), seconds,
-                Thousands(probed->fileBytes).c_str(),
+                budget::ToGroupedString(probed->fileBytes).c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
             for (const ContainerChoice& container : options->containers) {
                 for (const LimitChoice& limit : options->limits) {

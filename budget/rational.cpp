@@ -135,6 +135,19 @@ std::string ToDecimalString(Int128 value) {
     return {digits.rbegin(), digits.rend()};
 }
 
+std::string ToGroupedString(Int128 value) {
+    const std::string digits = ToDecimalString(value);
+    const std::size_t first = value < 0 ? 1 : 0;
+    std::string grouped = digits.substr(0, first);
+    for (std::size_t i = first; i < digits.size(); ++i) {
+        if (i > first && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
 namespace {
 
 Int128 PowerOfTen(int decimals) {

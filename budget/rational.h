@@ -61,6 +61,9 @@ private:
 // Decimal digits of an integer, with a leading "-" when negative.
 [[nodiscard]] std::string ToDecimalString(Int128 value);
 
+// The same in groups of three, for people to read: "20,000,000".
+[[nodiscard]] std::string ToGroupedString(Int128 value);
+
 // value rounded down to `decimals` places, as a decimal text ("10.48").
 [[nodiscard]] std::string ToFixedString(const Rational& value, int decimals);
 

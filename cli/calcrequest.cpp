@@ -11,10 +11,6 @@ using budget::Int128;
 using budget::ParseResult;
 using budget::Rational;
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
 // The value of `word` read by `parse`, or a refusal naming the word.
 template <typename T, typename Parser>
 OrRefusal<T> Read(const GivenWords& given, std::string_view word, Parser parse) {
@@ -26,6 +22,58 @@ OrRefusal<T> Read(const GivenWords& given, std::string_view word, Parser parse) 
 }
 
 } // namespace
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+OrRefusal<DurationWords> ReadDurationWords(const GivenWords& given) {
+    DurationWords words;
+    if (given.Has("--duration")) {
+        const auto duration = Read<budget::Duration>(given, "--duration", budget::ParseDuration);
+        if (!duration.HasValue()) {
+            return duration.GetRefusal();
+        }
+        words.seconds = duration->seconds;
+        words.framesPerSecond = duration->framesPerSecond;
+    }
+    if (given.Has("--fps")) {
+        const auto fps = Read<Rational>(given, "--fps", budget::ParseFrameRate);
+        if (!fps.HasValue()) {
+            return fps.GetRefusal();
+        }
+        if (words.framesPerSecond && *words.framesPerSecond != *fps) {
+            return Refuse("--fps " + given.Value("--fps") +
+                          " differs from the frame rate in --duration " +
+                          given.Value("--duration"));
+        }
+        words.framesPerSecond = *fps;
+    }
+    return words;
+}
+
+OrRefusal<std::optional<Rational>> ReadMarginWord(const GivenWords& given) {
+    if (!given.Has("--margin")) {
+        return std::optional<Rational>();
+    }
+    const auto margin = Read<Rational>(given, "--margin", budget::ParsePercent);
+    if (!margin.HasValue()) {
+        return margin.GetRefusal();
+    }
+    return std::optional(*margin);
+}
+
+OrRefusal<const budget::ContainerModel*> ReadContainerWord(const GivenWords& given) {
+    if (!given.Has("--container")) {
+        return static_cast<const budget::ContainerModel*>(nullptr);
+    }
+    const budget::ContainerModel* model = budget::FindContainerModel(given.Value("--container"));
+    if (model == nullptr) {
+        return Refuse("--container: " + Quoted(given.Value("--container")) +
+                      " is not a container: expected " + ChoicesText(Choices::Containers));
+    }
+    return model;
+}
 
 OrRefusal<Form> FormOf(const GivenWords& given) {
     const std::vector<const Word*> window = given.GivenOf(Form::Window);
@@ -160,26 +208,14 @@ OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
     TargetRequest request;
     budget::StreamSet& streams = request.streams;
     const bool hasDuration = given.Has("--duration");
-    if (hasDuration) {
-        const auto duration = Read<budget::Duration>(given, "--duration", budget::ParseDuration);
-        if (!duration.HasValue()) {
-            return duration.GetRefusal();
-        }
-        streams.durationSeconds = duration->seconds;
-        streams.framesPerSecond = duration->framesPerSecond;
+    const OrRefusal<DurationWords> duration = ReadDurationWords(given);
+    if (!duration.HasValue()) {
+        return duration.GetRefusal();
     }
-    if (given.Has("--fps")) {
-        const auto fps = Read<Rational>(given, "--fps", budget::ParseFrameRate);
-        if (!fps.HasValue()) {
-            return fps.GetRefusal();
-        }
-        if (streams.framesPerSecond && *streams.framesPerSecond != *fps) {
-            return Refuse("--fps " + given.Value("--fps") +
-                          " differs from the frame rate in --duration " +
-                          given.Value("--duration"));
-        }
-        streams.framesPerSecond = *fps;
+    if (duration->seconds) {
+        streams.durationSeconds = *duration->seconds;
     }
+    streams.framesPerSecond = duration->framesPerSecond;
     const OrRefusal<std::optional<LimitWords>> limit = ReadLimit(given, installedTargets);
     if (!limit.HasValue()) {
         return limit.GetRefusal();
@@ -202,24 +238,22 @@ OrRefusal<TargetRequest> ReadTargetRequest(const GivenWords& given,
         }
         streams.extraBytes = *extra;
     }
-    if (given.Has("--margin")) {
-        if (!request.limitBytes) {
-            return Refuse("--margin is a share of the limit: give --limit or --target too");
-        }
-        const auto margin = Read<Rational>(given, "--margin", budget::ParsePercent);
-        if (!margin.HasValue()) {
-            return margin.GetRefusal();
-        }
-        request.marginPercent = *margin;
+    if (given.Has("--margin") && !request.limitBytes) {
+        return Refuse("--margin is a share of the limit: give --limit or --target too");
+    }
+    const OrRefusal<std::optional<Rational>> margin = ReadMarginWord(given);
+    if (!margin.HasValue()) {
+        return margin.GetRefusal();
+    }
+    if (*margin) {
+        request.marginPercent = **margin;
         request.marginGiven = true;
     }
-    if (given.Has("--container")) {
-        const budget::ContainerModel* model =
-            budget::FindContainerModel(given.Value("--container"));
-        if (model == nullptr) {
-            return Refuse("--container: " + Quoted(given.Value("--container")) +
-                          " is not a container: expected " + ChoicesText(Choices::Containers));
-        }
+    const OrRefusal<const budget::ContainerModel*> container = ReadContainerWord(given);
+    if (!container.HasValue()) {
+        return container.GetRefusal();
+    }
+    if (const budget::ContainerModel* model = *container) {
         if (model->CountsFrames() && !streams.framesPerSecond) {
             return Refuse("--container " + given.Value("--container") +
                           " counts video frames: give --fps, or the duration as FRAMES@FPS (no "

@@ -48,6 +48,23 @@ struct TargetRequest {
     bool ffmpeg = false;
 };
 
+// A value as typed, in double quotes, for messages.
+[[nodiscard]] std::string Quoted(const std::string& text);
+
+// --duration and --fps, which must agree on the frame rate; each field is
+// nothing when its word is not given.
+struct DurationWords {
+    std::optional<budget::Rational> seconds;
+    std::optional<budget::Rational> framesPerSecond; // from --fps or FRAMES@FPS
+};
+[[nodiscard]] OrRefusal<DurationWords> ReadDurationWords(const GivenWords& given);
+
+// --margin; nothing when it is not given.
+[[nodiscard]] OrRefusal<std::optional<budget::Rational>> ReadMarginWord(const GivenWords& given);
+
+// The model --container names; nullptr when it is not given.
+[[nodiscard]] OrRefusal<const budget::ContainerModel*> ReadContainerWord(const GivenWords& given);
+
 // The size to fit, from --limit or --target; nothing when neither is given.
 struct LimitWords {
     budget::Int128 bytes = 0;

@@ -15,10 +15,6 @@ namespace {
 using budget::Int128;
 using budget::Rational;
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
 // A whole number from `least` to `most`, or nothing.
 std::optional<int> WholeIn(const std::string& text, int least, int most) {
     int value = 0;
@@ -50,15 +46,13 @@ OrRefusal<fit::AudioTrackChoice> ReadAudioChoice(const std::string& text) {
 // The container: OUT's extension, or --container; both must agree.
 OrRefusal<budget::Container> ReadContainer(const GivenWords& given, bool encode,
                                            bool& containerGiven) {
+    const OrRefusal<const budget::ContainerModel*> model = ReadContainerWord(given);
+    if (!model.HasValue()) {
+        return model.GetRefusal();
+    }
     std::optional<budget::Container> named;
-    if (given.Has("--container")) {
-        const budget::ContainerModel* model =
-            budget::FindContainerModel(given.Value("--container"));
-        if (model == nullptr) {
-            return Refuse("--container: " + Quoted(given.Value("--container")) +
-                          " is not a container: expected " + ChoicesText(Choices::Containers));
-        }
-        named = model->container;
+    if (*model != nullptr) {
+        named = (*model)->container;
     }
     if (!encode) {
         containerGiven = named.has_value();
@@ -110,14 +104,11 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
     }
     fit.limitBytes = (*limit)->bytes;
     fit.limitName = (*limit)->text;
-    fit.marginPercent = budget::kDefaultMarginPercent;
-    if (given.Has("--margin")) {
-        const budget::ParseResult<Rational> margin = budget::ParsePercent(given.Value("--margin"));
-        if (!margin.value) {
-            return Refuse("--margin: " + margin.error);
-        }
-        fit.marginPercent = *margin.value;
+    const OrRefusal<std::optional<Rational>> margin = ReadMarginWord(given);
+    if (!margin.HasValue()) {
+        return margin.GetRefusal();
     }
+    fit.marginPercent = margin->value_or(budget::kDefaultMarginPercent);
 
     const OrRefusal<budget::Container> container =
         ReadContainer(given, request.encode, request.containerGiven);
@@ -138,31 +129,17 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
         fit.audio.push_back(*choice);
     }
     if (fit.audio.empty()) {
-        const Int128 rate =
-            fit.container == budget::Container::Webm ? 96000 : fit::kDefaultAudioBitsPerSecond;
+        const Int128 rate = fit.container == budget::Container::Webm
+                                ? fit::kDefaultOpusBitsPerSecond
+                                : fit::kDefaultAudioBitsPerSecond;
         fit.audio.push_back({fit::AudioChoice::Encode, rate});
     }
-    if (given.Has("--duration")) {
-        const budget::ParseResult<budget::Duration> duration =
-            budget::ParseDuration(given.Value("--duration"));
-        if (!duration.value) {
-            return Refuse("--duration: " + duration.error);
-        }
-        fit.cutSeconds = duration.value->seconds;
-        fit.framesPerSecond = duration.value->framesPerSecond;
+    const OrRefusal<DurationWords> duration = ReadDurationWords(given);
+    if (!duration.HasValue()) {
+        return duration.GetRefusal();
     }
-    if (given.Has("--fps")) {
-        const budget::ParseResult<Rational> fps = budget::ParseFrameRate(given.Value("--fps"));
-        if (!fps.value) {
-            return Refuse("--fps: " + fps.error);
-        }
-        if (fit.framesPerSecond && *fit.framesPerSecond != *fps.value) {
-            return Refuse("--fps " + given.Value("--fps") +
-                          " differs from the frame rate in --duration " +
-                          given.Value("--duration"));
-        }
-        fit.framesPerSecond = *fps.value;
-    }
+    fit.cutSeconds = duration->seconds;
+    fit.framesPerSecond = duration->framesPerSecond;
     if (given.Has("--scale")) {
         const std::optional<int> height = WholeIn(given.Value("--scale"), 2, 8640);
         if (!height) {

@@ -2,6 +2,7 @@
 
 #include "quantityparsing.h"
 #include "ratestep.h"
+#include "sourceprobe.h"
 
 #include <array>
 #include <cerrno>
@@ -20,14 +21,6 @@ using budget::Rational;
 constexpr std::size_t kKeptErrorBytes = 8192;
 constexpr std::size_t kShownErrorLines = 8;
 constexpr std::size_t kLongestOutput = 64 * 1024; // of ffprobe's duration
-
-std::string Thousands(std::int64_t value) {
-    std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > (value < 0 ? 1 : 0); i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), ",");
-    }
-    return digits;
-}
 
 std::string Percent(std::int64_t part, Int128 whole) {
     return budget::ToFixedString(Rational(part) * Rational(100) / Rational(whole), 2) + " %";
@@ -60,10 +53,6 @@ std::optional<std::int64_t> FileBytes(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(status.st_size);
-}
-
-std::string FileArgument(const std::filesystem::path& path) {
-    return "file:" + std::filesystem::absolute(path).string();
 }
 
 } // namespace
@@ -272,9 +261,7 @@ void FitJob::Failed(const std::string& what) {
 void FitJob::AfterAudioPass() {
     audioTally_ = PacketTally();
     Launch(JobState::MeasuringAudio,
-           {request_.ffprobe, "-v", "error", "-show_entries", std::string(PacketTally::kEntries),
-            "-of", "csv=p=0", FileArgument(paths_.encodedAudio)},
-           false);
+           PacketListingCommand(request_.ffprobe, paths_.encodedAudio.string()), false);
 }
 
 void FitJob::AfterMeasuring() {
@@ -307,7 +294,7 @@ void FitJob::AfterMeasuring() {
     if (events_.note) {
         std::string line = "audio encoded: ";
         for (std::size_t i = 0; i < encoded.size(); ++i) {
-            line += (i == 0 ? "" : ", ") + Thousands(encoded[i]) + " B";
+            line += (i == 0 ? "" : ", ") + budget::ToGroupedString(encoded[i]) + " B";
         }
         events_.note(line + "; video planned at " + KbpsText(firstKbps_));
     }
@@ -392,8 +379,9 @@ void FitJob::AfterJudging() {
         next = *lowestOverKbps_ - 1; // never back up to a rate that went over
     }
     std::string line = "try " + std::to_string(number) + " at " + KbpsText(tryKbps_) + ": " +
-                       Thousands(tryBytes_) + " B, " + Percent(tryBytes_, request_.limitBytes) +
-                       " of the limit" + (record.fits ? "" : ", over");
+                       budget::ToGroupedString(tryBytes_) + " B, " +
+                       Percent(tryBytes_, request_.limitBytes) + " of the limit" +
+                       (record.fits ? "" : ", over");
 
     std::optional<Int128> nextTry;
     std::string stopReason;
@@ -447,9 +435,9 @@ void FitJob::Conclude(const std::string& stopReason) {
     const std::string triesText = std::to_string(tries) + (tries == 1 ? " try" : " tries");
     if (!best_) {
         Finish(JobEnd::DidNotFit,
-               "no try fits the " + Thousands(static_cast<std::int64_t>(request_.limitBytes)) +
+               "no try fits the " + budget::ToGroupedString(request_.limitBytes) +
                    " B limit after " + triesText + "; the smallest was " +
-                   Thousands(result_.smallestBytes.value_or(0)) + " B (" +
+                   budget::ToGroupedString(result_.smallestBytes.value_or(0)) + " B (" +
                    (stopReason.empty() ? std::string("no tries left") : stopReason) +
                    "). Nothing was written");
         return;
@@ -461,10 +449,10 @@ void FitJob::Conclude(const std::string& stopReason) {
         return;
     }
     result_.outputBytes = best_->bytes;
-    Finish(JobEnd::Fitted,
-           request_.output.string() + ": " + Thousands(best_->bytes) + " B of the " +
-               Thousands(static_cast<std::int64_t>(request_.limitBytes)) + " B limit (" +
-               Percent(best_->bytes, request_.limitBytes) + " full), in " + triesText);
+    Finish(JobEnd::Fitted, request_.output.string() + ": " + budget::ToGroupedString(best_->bytes) +
+                               " B of the " + budget::ToGroupedString(request_.limitBytes) +
+                               " B limit (" + Percent(best_->bytes, request_.limitBytes) +
+                               " full), in " + triesText);
 }
 
 void FitJob::Finish(JobEnd end, std::string message) {

@@ -20,12 +20,6 @@ std::string SecondsText(const Rational& seconds) {
     return budget::ToFixedString(seconds, 6);
 }
 
-// A path for ffmpeg's command line: "file:" keeps a name such as
-// "concat:a|b" or "-x" from being read as a protocol or an option.
-std::string FileArgument(const std::filesystem::path& path) {
-    return "file:" + std::filesystem::absolute(path).string();
-}
-
 std::string FrameRateText(const Rational& rate) {
     return budget::ToDecimalString(rate.Numerator()) + "/" +
            budget::ToDecimalString(rate.Denominator());
@@ -138,6 +132,10 @@ bool FitPlan::EncodesAudio() const {
     return std::any_of(audio.begin(), audio.end(), [](const PlannedAudio& track) {
         return track.choice == AudioChoice::Encode;
     });
+}
+
+std::string FileArgument(const std::filesystem::path& path) {
+    return "file:" + std::filesystem::absolute(path).string();
 }
 
 std::string_view MuxerOf(Container container) {

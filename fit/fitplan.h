@@ -104,6 +104,10 @@ inline constexpr std::array<std::string_view, 9> kEncoderPresets{
 // Bits per pixel per frame at a video rate: how much each pixel gets.
 [[nodiscard]] budget::Rational BitsPerPixel(const FitPlan& plan, budget::Int128 videoKbps);
 
+// A path for ffmpeg's command line: "file:" and the absolute path, so that a
+// name such as "concat:a|b" or "-x" is never read as a protocol or an option.
+[[nodiscard]] std::string FileArgument(const std::filesystem::path& path);
+
 // A shell-quoted line of a command, for showing it to a user to repeat.
 [[nodiscard]] std::string CommandText(const std::vector<std::string>& command);
 

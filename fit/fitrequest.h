@@ -27,6 +27,7 @@ struct AudioTrackChoice {
 
 // Rates and sizes the encoders are asked for when the user says nothing.
 inline constexpr budget::Int128 kDefaultAudioBitsPerSecond = 128000;
+inline constexpr budget::Int128 kDefaultOpusBitsPerSecond = 96000; // for webm
 inline constexpr int kDefaultTries = 6;
 
 struct FitRequest {

@@ -304,5 +304,13 @@ TEST(RationalTest, RoundsToNearestWithTiesToEven) {
     EXPECT_EQ(RoundToNearest(Rational(-5, 2)), -2);
 }
 
+TEST(RationalTest, GroupsDigitsInThrees) {
+    EXPECT_EQ(ToGroupedString(0), "0");
+    EXPECT_EQ(ToGroupedString(999), "999");
+    EXPECT_EQ(ToGroupedString(20000000), "20,000,000");
+    EXPECT_EQ(ToGroupedString(-123456), "-123,456");
+    EXPECT_EQ(ToGroupedString(-999), "-999");
+}
+
 } // namespace
 } // namespace quillmere::budget

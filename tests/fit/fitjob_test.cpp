@@ -88,6 +88,14 @@ protected:
         return request;
     }
 
+    // A stand-in for ffmpeg: a script in the test's folder.
+    static std::string Script(const std::string& name, const std::string& text) {
+        const fs::path path = root_ / name;
+        std::ofstream(path) << text;
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    }
+
     static std::set<std::string> Listing() {
         std::set<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(root_)) {
@@ -182,12 +190,10 @@ TEST_F(FitJobTest, CancellingInTheSecondPassLeavesTheFolderAsItWas) {
 TEST_F(FitJobTest, AShorterFileFromTheEncoderIsAFailureNotAFit) {
     // An ffmpeg that stops early, as one ended by a signal does: a valid,
     // shorter file that would easily fit.
-    const fs::path wrapper = root_ / "short-ffmpeg";
-    std::ofstream(wrapper) << "#!/bin/bash\nargs=(\"$@\"); last=${args[-1]}; unset 'args[-1]'\n"
-                              "exec ffmpeg \"${args[@]}\" -t 1 \"$last\"\n";
-    fs::permissions(wrapper, fs::perms::owner_all);
     FitRequest request = Request("short.mp4", 600'000);
-    request.ffmpeg = wrapper.string();
+    request.ffmpeg =
+        Script("short-ffmpeg", "#!/bin/bash\nargs=(\"$@\"); last=${args[-1]}; unset 'args[-1]'\n"
+                               "exec ffmpeg \"${args[@]}\" -t 1 \"$last\"\n");
     const std::set<std::string> before = Listing();
     const JobResult result = Run(request);
     EXPECT_EQ(result.end, JobEnd::EncoderFailed) << result.message;
@@ -197,12 +203,9 @@ TEST_F(FitJobTest, AShorterFileFromTheEncoderIsAFailureNotAFit) {
 }
 
 TEST_F(FitJobTest, EncoderFailuresSayWhatHappened) {
-    const fs::path failing = root_ / "failing-ffmpeg";
-    std::ofstream(failing) << "#!/bin/sh\necho 'first line' >&2\necho 'Unknown encoder' >&2\n"
-                              "exit 1\n";
-    fs::permissions(failing, fs::perms::owner_all);
     FitRequest request = Request("failed.mp4", 600'000);
-    request.ffmpeg = failing.string();
+    request.ffmpeg = Script(
+        "failing-ffmpeg", "#!/bin/sh\necho 'first line' >&2\necho 'Unknown encoder' >&2\nexit 1\n");
     const std::set<std::string> before = Listing();
     const JobResult failed = Run(request);
     EXPECT_EQ(failed.end, JobEnd::EncoderFailed);
