@@ -79,9 +79,10 @@ BudgetPreview FromTyped(const FitForm& form, const TypedSource& typed) {
     return preview;
 }
 
-// The engine's messages start in lower case, as a line of the command line does.
-std::string AsSentence(std::string text) {
-    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
+// The engine's messages start in lower case, as a line of the command line
+// does, unless they start with the file's name, which stays as it is.
+std::string AsSentence(std::string text, const std::string& path) {
+    if (!text.empty() && text.rfind(path, 0) != 0 && text.front() >= 'a' && text.front() <= 'z') {
         text.front() = static_cast<char>(text.front() - 'a' + 'A');
     }
     if (!text.empty() && text.back() != '.') {
@@ -109,7 +110,7 @@ BudgetPreview PreviewBudget(const FitForm& form) {
     }
     auto planned = fit::PlanFit(RequestOf(form), *form.source);
     if (auto* refusal = std::get_if<fit::PlanRefusal>(&planned)) {
-        preview.message = AsSentence(refusal->message);
+        preview.message = AsSentence(refusal->message, form.source->path);
         preview.state = refusal->stop == fit::PlanStop::AlreadyFits   ? PreviewState::AlreadyFits
                         : refusal->stop == fit::PlanStop::NothingFits ? PreviewState::NothingFits
                                                                       : PreviewState::Refused;

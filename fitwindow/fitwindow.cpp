@@ -172,12 +172,6 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     FillTargets();
     Restore();
     Recompute();
-    if (encoderMissing_) {
-        ShowMessage(QStringLiteral("ffmpeg was not found: install the Debian package ffmpeg "
-                                   "(sudo apt-get install ffmpeg) to make files. The budget is "
-                                   "shown without it."),
-                    true);
-    }
 }
 
 FitWindow::~FitWindow() = default;
@@ -473,7 +467,7 @@ void FitWindow::ChooseOutput() {
 void FitWindow::Open(const QString& argument) {
     const DroppedFile file = FileOfArgument(argument);
     if (!file.error.isEmpty()) {
-        ShowMessage(file.error, true);
+        SetNotice(file.error);
         return;
     }
     OpenPath(file.path);
@@ -489,7 +483,7 @@ void FitWindow::dropEvent(QDropEvent* event) {
     const DroppedFile file = FileOfDrop(event->mimeData()->urls());
     event->acceptProposedAction();
     if (!file.error.isEmpty()) {
-        ShowMessage(file.error, true);
+        SetNotice(file.error);
         return;
     }
     OpenPath(file.path);
@@ -500,6 +494,7 @@ void FitWindow::OpenPath(const QString& path) {
         return;
     }
     sourcePath_ = path;
+    notice_.clear();
     form_.source.reset();
     fileLabel_->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     factsLabel_->hide();
@@ -521,7 +516,7 @@ void FitWindow::SourceDone(const QString& path, const fit::ProbeResult& result) 
         if (proberMissing_) {
             text += QStringLiteral(". Type the video's facts below to see its budget.");
         }
-        ShowMessage(text, true);
+        notice_ = text;
         BuildTrackRows();
         Recompute();
         emit SourceRead();
@@ -777,38 +772,51 @@ void FitWindow::ShowPreview() {
     } else {
         rateLabel_->setText(QString());
     }
-    QString message;
+    // Lines for the user, most pressing first; `blocked` when the file cannot be made.
+    QStringList lines;
     bool problem = false;
+    bool blocked = !planned || !form_.source || encoderMissing_;
+    if (!notice_.isEmpty()) {
+        // What went wrong with the file opened or dropped; a refused drop does
+        // not stop the file opened before it.
+        lines << notice_;
+        problem = true;
+    }
     if (!planned) {
-        message = QString::fromStdString(preview_.message);
-        problem =
-            preview_.state == PreviewState::NothingFits || preview_.state == PreviewState::Refused;
+        if (notice_.isEmpty() || form_.source || form_.typed) {
+            lines << QString::fromStdString(preview_.message);
+        }
+        problem = problem || preview_.state == PreviewState::NothingFits ||
+                  preview_.state == PreviewState::Refused;
     } else if (preview_.sourceCeilingKbps) {
-        message = QStringLiteral("The target allows more than the video's own %1 kbit/s; the "
-                                 "file is made at that rate, as more would not look better.")
-                      .arg(Grouped(*preview_.sourceCeilingKbps));
+        lines << QStringLiteral("The target allows more than the video's own %1 kbit/s; the "
+                                "file is made at that rate, as more would not look better.")
+                     .arg(Grouped(*preview_.sourceCeilingKbps));
     }
     if (planned && form_.source) {
-        const auto named = fit::ContainerOfName(form_.output);
         if (form_.output.empty()) {
-            message = QStringLiteral("Give the output file a name.");
-            problem = true;
-        } else if (named != form_.container) {
-            message = QStringLiteral("The output's name must end in .%1 for %2.")
-                          .arg(QString::fromUtf8(ChoiceOf(form_.container).extension),
-                               QString::fromUtf8(ChoiceOf(form_.container).label));
-            problem = true;
+            lines << QStringLiteral("Give the output file a name.");
+            problem = blocked = true;
+        } else if (fit::ContainerOfName(form_.output) != form_.container) {
+            lines << QStringLiteral("The output's name must end in .%1 for %2.")
+                         .arg(QString::fromUtf8(ChoiceOf(form_.container).extension),
+                              QString::fromUtf8(ChoiceOf(form_.container).label));
+            problem = blocked = true;
         }
     }
     if (encoderMissing_) {
-        message += (message.isEmpty() ? QString() : QStringLiteral("\n")) +
-                   QStringLiteral("ffmpeg was not found: install the Debian package ffmpeg "
-                                  "(sudo apt-get install ffmpeg) to make files.");
+        lines << QStringLiteral("ffmpeg was not found: install the Debian package ffmpeg "
+                                "(sudo apt-get install ffmpeg) to make files.");
         problem = true;
     }
+    const QString message = lines.join(QLatin1Char('\n'));
     ShowMessage(message, problem);
-    encodeButton_->setEnabled(planned && form_.source && !encoderMissing_ && !problem &&
-                              !reader_.Reading() && !runner_.Running());
+    encodeButton_->setEnabled(!blocked && !reader_.Reading() && !runner_.Running());
+}
+
+void FitWindow::SetNotice(const QString& text) {
+    notice_ = text;
+    Recompute();
 }
 
 void FitWindow::ShowMessage(const QString& text, bool problem) {

@@ -91,6 +91,7 @@ private:
     void ReadForm();
     void Recompute();
     void ShowPreview();
+    void SetNotice(const QString& text);
     void ShowMessage(const QString& text, bool problem);
 
     void Encode();
@@ -107,6 +108,7 @@ private:
     SourceReader reader_;
     JobRunner runner_;
     QString sourcePath_;
+    QString notice_; // about the file opened or dropped; shown until another is opened
     bool proberMissing_ = false;
     bool encoderMissing_ = false;
     bool outputEdited_ = false;
