@@ -9,7 +9,7 @@
 namespace quillmere::fitwindow {
 
 BudgetBar::BudgetBar(QWidget* parent) : QWidget(parent) {
-    setAccessibleName(QStringLiteral("Budget"));
+    setAccessibleName(QStringLiteral("Parts of the limit"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

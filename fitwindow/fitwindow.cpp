@@ -133,7 +133,7 @@ struct FitWindow::TrackRow {
 };
 
 FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
-    : QWidget(parent), setup_(std::move(setup)),
+    : QMainWindow(parent), setup_(std::move(setup)),
       settings_(setup_.settingsFile.isEmpty() ? FitSettings() : FitSettings(setup_.settingsFile)) {
     setWindowTitle(QStringLiteral("Quillmere Fit"));
     setAcceptDrops(true);
@@ -143,7 +143,9 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
 
     // The form scrolls where a small screen cannot show it whole; the
     // buttons and the progress stay in view.
-    auto* outer = new QVBoxLayout(this);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* outer = new QVBoxLayout(central);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -178,12 +180,13 @@ FitWindow::~FitWindow() = default;
 
 QSize FitWindow::sizeHint() const {
     // The whole form where the screen has room for it.
-    const QMargins margins = layout()->contentsMargins();
+    const QLayout* outer = centralWidget()->layout();
+    const QMargins margins = outer->contentsMargins();
     QSize wanted(std::max(content_->sizeHint().width(), actionRow_->sizeHint().width()) +
                      margins.left() + margins.right() +
                      style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                  content_->sizeHint().height() + actionRow_->sizeHint().height() +
-                     layout()->spacing() + margins.top() + margins.bottom());
+                     outer->spacing() + margins.top() + margins.bottom());
     if (const QScreen* shown = screen()) {
         wanted = wanted.boundedTo(shown->availableGeometry().size() * 9 / 10);
     }
@@ -210,7 +213,7 @@ QGroupBox* FitWindow::BuildSourceBox() {
     layout->addLayout(row);
     factsLabel_ = new QLabel(box);
     factsLabel_->setWordWrap(true);
-    factsLabel_->setAccessibleName(QStringLiteral("What the video holds"));
+    factsLabel_->setAccessibleDescription(QStringLiteral("What the video holds"));
     factsLabel_->hide();
     layout->addWidget(factsLabel_);
 
@@ -308,7 +311,7 @@ QGroupBox* FitWindow::BuildBudgetBox() {
     auto* box = new QGroupBox(QStringLiteral("Budget"), this);
     auto* layout = new QVBoxLayout(box);
     rateLabel_ = new QLabel(box);
-    rateLabel_->setAccessibleName(QStringLiteral("Video bitrate"));
+    rateLabel_->setAccessibleDescription(QStringLiteral("Video bitrate"));
     rateLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont big = rateLabel_->font();
     big.setBold(true);
@@ -334,7 +337,7 @@ QGroupBox* FitWindow::BuildBudgetBox() {
     messageLabel_ = new QLabel(box);
     messageLabel_->setWordWrap(true);
     messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    messageLabel_->setAccessibleName(QStringLiteral("Message"));
+    messageLabel_->setAccessibleDescription(QStringLiteral("Message"));
     layout->addWidget(messageLabel_);
     return box;
 }
@@ -370,7 +373,7 @@ QWidget* FitWindow::BuildActionRow() {
     progress_->setTextVisible(true);
     statusLabel_ = new QLabel(row);
     statusLabel_->setWordWrap(true);
-    statusLabel_->setAccessibleName(QStringLiteral("Status"));
+    statusLabel_->setAccessibleDescription(QStringLiteral("Status"));
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     encodeButton_ = new QPushButton(QStringLiteral("&Make the file"), row);
     encodeButton_->setDefault(true);

@@ -12,7 +12,7 @@
 #include "sourcereader.h"
 #include "targetpresets.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <memory>
 #include <vector>
@@ -39,7 +39,7 @@ struct FitWindowSetup {
     std::string ffprobe = "ffprobe";
 };
 
-class FitWindow : public QWidget {
+class FitWindow : public QMainWindow {
     Q_OBJECT
 
 public:

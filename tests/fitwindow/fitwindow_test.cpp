@@ -74,6 +74,16 @@ private:
         return nullptr;
     }
 
+    // A label is read by its text; its description says what the text is.
+    static QLabel* Described(QWidget& window, const QString& description) {
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->accessibleDescription() == description) {
+                return label;
+            }
+        }
+        return nullptr;
+    }
+
     static QPushButton* Button(QWidget& window, const QString& text) {
         for (QPushButton* button : window.findChildren<QPushButton*>()) {
             if (button->text() == text) {
@@ -107,7 +117,7 @@ private slots:
         OpenAndWait(window, clip_);
         QVERIFY(window.Form().source);
         QCOMPARE(window.Form().source->video.width, 320);
-        auto* facts = Named<QLabel>(window, QStringLiteral("What the video holds"));
+        auto* facts = Described(window, QStringLiteral("What the video holds"));
         QVERIFY(facts && facts->text().contains(QStringLiteral("320×240")));
         QVERIFY(facts->text().contains(QStringLiteral("0:04.000")));
         QVERIFY(Named<QComboBox>(window, QStringLiteral("Track 1: what becomes of it")));
@@ -115,7 +125,7 @@ private slots:
         ChooseTarget(window, QStringLiteral("tiny"));
         const auto& preview = window.Preview();
         QCOMPARE(preview.state, PreviewState::Planned);
-        auto* rate = Named<QLabel>(window, QStringLiteral("Video bitrate"));
+        auto* rate = Described(window, QStringLiteral("Video bitrate"));
         QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s, %2 bits per pixel")
                                    .arg(QString::number(static_cast<long long>(preview.videoKbps)),
                                         QString::fromStdString(quillmere::budget::ToFixedString(
