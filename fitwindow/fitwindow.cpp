@@ -52,6 +52,17 @@ QString Fixed(const Rational& value, int decimals) {
     return QString::fromStdString(budget::ToFixedString(value, decimals));
 }
 
+// "30", "29.970": three decimals only where the rate has a fraction.
+QString Rate(const Rational& rate) {
+    return rate.IsWhole() ? Grouped(rate.Numerator()) : Fixed(rate, 3);
+}
+
+QString Channels(int channels) {
+    return channels == 1   ? QStringLiteral("mono")
+           : channels == 2 ? QStringLiteral("stereo")
+                           : QStringLiteral("%1 channels").arg(channels);
+}
+
 QString Seconds(const Rational& seconds) {
     const Int128 millis = (seconds * Rational(1000)).Floor();
     const auto total = static_cast<long long>(millis / 1000);
@@ -370,7 +381,8 @@ QWidget* FitWindow::BuildActionRow() {
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setAccessibleName(QStringLiteral("Encoding progress"));
-    progress_->setTextVisible(true);
+    // The percentage shows once there is one.
+    progress_->setTextVisible(false);
     statusLabel_ = new QLabel(row);
     statusLabel_->setWordWrap(true);
     statusLabel_->setAccessibleDescription(QStringLiteral("Status"));
@@ -532,7 +544,7 @@ void FitWindow::SourceDone(const QString& path, const fit::ProbeResult& result) 
     QStringList facts;
     facts << QStringLiteral("Duration %1").arg(Seconds(media.durationSeconds));
     facts << QStringLiteral("%1 frames/s%2")
-                 .arg(Fixed(media.video.averageFrameRate, 3),
+                 .arg(Rate(media.video.averageFrameRate),
                       media.video.variableFrameRate ? QStringLiteral(" (variable)") : QString());
     facts << QStringLiteral("%1×%2 %3")
                  .arg(media.video.width)
@@ -573,10 +585,9 @@ void FitWindow::BuildTrackRows() {
     for (const fit::AudioStreamFacts& track : form_.source->audio) {
         auto row = std::make_unique<TrackRow>();
         const QString name = QStringLiteral("Track %1").arg(track.audioIndex + 1);
-        QString what = QStringLiteral("%1: %2, %3 Hz, %4 ch, %5 kbit/s")
-                           .arg(name, QString::fromStdString(track.codec))
-                           .arg(track.sampleRate)
-                           .arg(track.channels)
+        QString what = QStringLiteral("%1: %2, %3 Hz, %4, %5 kbit/s")
+                           .arg(name, QString::fromStdString(track.codec),
+                                Grouped(track.sampleRate), Channels(track.channels))
                            .arg(Fixed(track.bitsPerSecond / Rational(1000), 0));
         if (!track.language.empty() && track.language != "und") {
             what += QStringLiteral(" (%1)").arg(QString::fromStdString(track.language));
@@ -895,6 +906,7 @@ void FitWindow::SetEncodingControls(bool encoding) {
     cancelButton_->setEnabled(encoding);
     encodeButton_->setEnabled(!encoding);
     folderButton_->setEnabled(false);
+    progress_->setTextVisible(encoding);
     if (encoding) {
         progress_->setValue(0);
         cancelButton_->setFocus();
@@ -937,6 +949,7 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
     switch (result.end) {
     case fit::JobEnd::Fitted: {
         progress_->setValue(100);
+        progress_->setTextVisible(true);
         const Rational full =
             Rational(result.outputBytes) * Rational(100) / Rational(form_.limitBytes);
         text = QStringLiteral("Done: %1 is %2 B of the %3 B limit (%4 % full), in %5 %6.")
