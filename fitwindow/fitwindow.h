@@ -140,6 +140,7 @@ private:
     std::vector<QLabel*> legend_;
     QLabel* messageLabel_ = nullptr;
     QLineEdit* output_ = nullptr;
+    QPushButton* chooseButton_ = nullptr;
     QPushButton* encodeButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* folderButton_ = nullptr;

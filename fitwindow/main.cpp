@@ -59,6 +59,7 @@ int main(int argc, char* argv[]) {
     });
 
     window.show();
+    window.activateWindow();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) {
         window.Open(arguments.at(1));
