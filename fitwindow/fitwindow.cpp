@@ -705,6 +705,11 @@ void FitWindow::ReadForm() {
     } else {
         targetNote_->clear();
         targetNote_->hide();
+        if (!setup_.targets.error.empty()) {
+            targetNote_->setText(QStringLiteral("The named targets could not be read: %1.")
+                                     .arg(QString::fromStdString(setup_.targets.error)));
+            targetNote_->show();
+        }
         const QString typed = size_->text().trimmed();
         if (!typed.isEmpty()) {
             const std::string text =

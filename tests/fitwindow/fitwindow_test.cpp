@@ -5,6 +5,7 @@
 #include "clipmaker.h"
 #include "droppedfiles.h"
 #include "fitwindow.h"
+#include "stopsignals.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <fstream>
 #include <numeric>
 
@@ -269,7 +271,13 @@ private slots:
             QTest::mouseClick(Button(window, QStringLiteral("&Make the file")), Qt::LeftButton);
             QVERIFY(window.Encoding());
             if (logOut) {
-                window.StopForLogout(); // what SIGTERM does: no question
+                // SIGTERM at log-out, as the program hears it: no question.
+                quillmere::fitwindow::StopSignals stop;
+                QVERIFY(stop.Installed());
+                connect(&stop, &quillmere::fitwindow::StopSignals::Stopped, &window,
+                        &FitWindow::StopForLogout);
+                QVERIFY(::raise(SIGTERM) == 0);
+                QTRY_VERIFY_WITH_TIMEOUT(!window.Encoding(), 5'000);
             } else {
                 int asked = 0;
                 // First "No": the encode goes on; then "Yes": it stops.
