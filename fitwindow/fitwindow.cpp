@@ -178,7 +178,7 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     actionRow_ = BuildActionRow();
     outer->addWidget(actionRow_);
 
-    connect(&reader_, &SourceReader::Done, this, &FitWindow::SourceDone);
+    connect(&reader_, &SourceReader::Done, this, &FitWindow::ShowSource);
     connect(&runner_, &JobRunner::Progressed, this, &FitWindow::JobProgressed);
     connect(&runner_, &JobRunner::Finished, this, &FitWindow::JobFinished);
 
@@ -523,7 +523,8 @@ void FitWindow::OpenPath(const QString& path) {
     Recompute();
 }
 
-void FitWindow::SourceDone(const QString& path, const fit::ProbeResult& result) {
+void FitWindow::ShowSource(const QString& path, const fit::ProbeResult& result) {
+    sourcePath_ = path;
     fileLabel_->setText(path);
     if (!result.HasValue()) {
         const fit::ProbeError& error = result.Error();
