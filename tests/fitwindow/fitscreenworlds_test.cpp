@@ -1,6 +1,6 @@
 // The Fit window on the screens people have: scale factors from 1 to 3 on
 // the screen sizes they come with (a 1366x768 laptop at 1x, and 1920x1080 at
-// 2x, where only 960x540 is left), with the usual fonts and without
+// 2x, where only 960x540 is left, down to 3x on 1366x768), with the usual fonts and without
 // Liberation. In each the window must lie on the screen, keep its buttons and
 // progress in view, and give every text the room its font needs.
 //
@@ -147,6 +147,7 @@ constexpr World kWorlds[] = {
     {"2x on 1920x1080", 1920, 1080, "2", false},
     {"2x on 2560x1600", 2560, 1600, "2", false},
     {"3x on 3840x2160", 3840, 2160, "3", false},
+    {"3x on 1366x768", 1366, 768, "3", false}, // 455x256 left: the form scrolls
     {"1x on 1366x768, no Liberation", 1366, 768, "1", true},
     {"2x on 1920x1080, no Liberation", 1920, 1080, "2", true},
     {"3x on 3840x2160, no Liberation", 3840, 2160, "3", true},
