@@ -93,7 +93,9 @@ std::string AsSentence(std::string text, const std::string& path) {
 
 } // namespace
 
-BudgetPreview PreviewBudget(const FitForm& form) {
+namespace {
+
+BudgetPreview Preview(const FitForm& form) {
     BudgetPreview preview;
     preview.limitBytes = form.limitBytes;
     if (!form.source && !form.typed) {
@@ -124,6 +126,23 @@ BudgetPreview PreviewBudget(const FitForm& form) {
     SetParts(preview, plan.streams, plan.budget, plan.firstKbps);
     preview.plan = std::move(plan);
     return preview;
+}
+
+} // namespace
+
+BudgetPreview PreviewBudget(const FitForm& form) {
+    try {
+        return Preview(form);
+    } catch (const budget::ArithmeticRangeError&) {
+        // Typed figures far beyond any film (a duration of centuries, a
+        // frame rate of billions) leave exact arithmetic's range.
+        BudgetPreview preview;
+        preview.state = PreviewState::Refused;
+        preview.limitBytes = form.limitBytes;
+        preview.message = "These figures are too large to work out exactly: check the duration, "
+                          "the frame rate and the size.";
+        return preview;
+    }
 }
 
 } // namespace quillmere::fitwindow

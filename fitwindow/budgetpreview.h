@@ -47,6 +47,7 @@ struct BudgetPreview {
     }
 };
 
+// Never throws: figures beyond exact arithmetic's range give Refused.
 [[nodiscard]] BudgetPreview PreviewBudget(const FitForm& form);
 
 } // namespace quillmere::fitwindow

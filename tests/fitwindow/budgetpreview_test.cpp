@@ -149,6 +149,20 @@ TEST(BudgetPreviewTest, TypedFactsAreBudgetedAsTheBudgetAlone) {
     EXPECT_FALSE(preview.plan);
 }
 
+TEST(BudgetPreviewTest, FiguresBeyondExactArithmeticAreRefusedInWords) {
+    FitForm form;
+    // The largest a typed duration and frame rate can be, and a rate with a
+    // denominator that makes every sum enormous.
+    form.typed = TypedSource{Rational(999'999'999'999'999'999),
+                             Rational(999'999'999'999'999'999, 7),
+                             {999'999'999'999'999'999}};
+    form.limitBytes = Int128(1) << 62;
+    form.container = Container::MpegTs;
+    const BudgetPreview preview = PreviewBudget(form);
+    EXPECT_EQ(preview.state, PreviewState::Refused);
+    EXPECT_NE(preview.message.find("too large"), std::string::npos);
+}
+
 struct TypedCase {
     const char* name;
     const char* duration;
