@@ -1,5 +1,8 @@
 #include "jobrunner.h"
 
+#include <exception>
+#include <string>
+
 namespace quillmere::fitwindow {
 
 JobRunner::JobRunner(QObject* parent) : QObject(parent) {
@@ -46,7 +49,21 @@ void JobRunner::Advance() {
     if (!Running()) {
         return;
     }
-    job_->Advance();
+    try {
+        job_->Advance();
+    } catch (const std::exception& error) {
+        // Nothing may leave a slot of Qt's: the job is stopped and its files
+        // removed, and the reason is reported as the job's end.
+        notifiers_.clear();
+        tick_.stop();
+        job_->Cancel();
+        fit::JobResult failed = job_->Result();
+        failed.end = fit::JobEnd::EncoderFailed;
+        failed.message = std::string("the job was stopped: ") + error.what() +
+                         "; the partial files are removed";
+        emit Finished(failed);
+        return;
+    }
     WatchJobFds();
     EndIfFinished();
 }
