@@ -1,0 +1,49 @@
+#include "droppedfiles.h"
+
+#include <QFileInfo>
+
+namespace quillmere::fitwindow {
+
+namespace {
+
+DroppedFile LocalFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return {{}, QStringLiteral("There is no file %1.").arg(path)};
+    }
+    if (info.isDir()) {
+        return {{}, QStringLiteral("%1 is a folder: open a video file.").arg(path)};
+    }
+    return {info.absoluteFilePath(), {}};
+}
+
+} // namespace
+
+DroppedFile FileOfDrop(const QList<QUrl>& urls) {
+    if (urls.isEmpty()) {
+        return {{}, QStringLiteral("Nothing that was dropped names a file.")};
+    }
+    if (urls.size() > 1) {
+        return {
+            {},
+            QStringLiteral("%1 files were dropped: drop one video at a time.").arg(urls.size())};
+    }
+    const QUrl& url = urls.front();
+    if (!url.isLocalFile()) {
+        return {{},
+                QStringLiteral("%1 is not a file on this computer: save it first, then open "
+                               "the saved file.")
+                    .arg(url.toDisplayString())};
+    }
+    return LocalFile(url.toLocalFile());
+}
+
+DroppedFile FileOfArgument(const QString& argument) {
+    const QUrl url(argument, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1) {
+        return FileOfDrop({url});
+    }
+    return LocalFile(argument);
+}
+
+} // namespace quillmere::fitwindow

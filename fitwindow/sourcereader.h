@@ -1,0 +1,40 @@
+#pragma once
+
+// Reads a video file with ffprobe away from the window's thread: a long
+// file's packet listing takes seconds, and the window must not freeze. One
+// read at a time; a new one makes the result of the last one stale, and only
+// the latest is reported.
+
+#include "sourcemedia.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace quillmere::fitwindow {
+
+class SourceReader : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SourceReader(QObject* parent = nullptr);
+    ~SourceReader() override; // waits for a read still running
+
+    void Read(const QString& path);
+    [[nodiscard]] bool Reading() const;
+
+    // The prober to run: "ffprobe" on PATH unless set.
+    void SetProber(std::string ffprobe) { ffprobe_ = std::move(ffprobe); }
+
+signals:
+    void Done(const QString& path, const quillmere::fit::ProbeResult& result);
+
+private:
+    std::string ffprobe_ = "ffprobe";
+    std::unique_ptr<QFutureWatcher<fit::ProbeResult>> watcher_;
+    QString path_;
+};
+
+} // namespace quillmere::fitwindow

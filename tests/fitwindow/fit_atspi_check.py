@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""Reads the running Quillmere Fit window over AT-SPI, as a screen reader
+does: a frame named "Quillmere Fit"; every control with a name; the budget's
+rate label and the bar's parts; a real progress bar with a value. Then it
+presses "Make the file" through the button's action, reads the progress bar's
+value as it grows, presses "Cancel" and reads the status that follows.
+Exits 0 when all holds, 1 with the reasons otherwise.
+
+Usage: fit_atspi_check.py [seconds to wait for the window and its budget]
+"""
+import sys
+import time
+
+import pyatspi
+
+CONTROL_ROLES = {pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_SPIN_BUTTON,
+                 pyatspi.ROLE_TEXT, pyatspi.ROLE_PROGRESS_BAR}
+
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find_window():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "Quillmere Fit":
+            for j in range(app.childCount):
+                window = app.getChildAtIndex(j)
+                if window is not None:
+                    return window
+    return None
+
+
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    return condition()
+
+
+def named(window, role, name):
+    for node in walk(window):
+        if node.getRole() == role and node.name == name:
+            return node
+    return None
+
+
+def described(window, description):
+    """A label, which reads as its text, found by what its description says it is."""
+    for node in walk(window):
+        if node.getRole() == pyatspi.ROLE_LABEL and node.description == description:
+            return node
+    return None
+
+
+def text_of(node):
+    return node.name if node is not None else None
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click"):
+            return action.doAction(i)
+    return action.doAction(0)
+
+
+def main():
+    seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 20
+    problems = []
+    window = wait_for(find_window, seconds)
+    if window is None:
+        print("no window of Quillmere Fit over AT-SPI", file=sys.stderr)
+        return 1
+    if window.getRole() != pyatspi.ROLE_FRAME or window.name != "Quillmere Fit":
+        problems.append("window is a %s named %r" % (window.getRoleName(), window.name))
+
+    rate = wait_for(lambda: (lambda n: n if n is not None and n.name.startswith("Video: ")
+                             else None)(described(window, "Video bitrate")), seconds)
+    if rate is None:
+        problems.append("no budget was shown: the label described 'Video bitrate' reads %r"
+                        % text_of(described(window, "Video bitrate")))
+
+    nodes = list(walk(window))
+    unnamed = [node.getRoleName() for node in nodes
+               if node.getRole() in CONTROL_ROLES and not node.name.strip()]
+    if unnamed:
+        problems.append("controls without a name: %r" % unnamed)
+    bar = next((n for n in nodes if n.name == "Parts of the limit"), None)
+    if bar is None or "video: " not in bar.description:
+        problems.append("the budget bar does not describe its parts: %r"
+                        % (bar.description if bar else None))
+
+    progress = named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress")
+    make = named(window, pyatspi.ROLE_PUSH_BUTTON, "Make the file")
+    cancel = named(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel")
+    if progress is None or make is None or cancel is None:
+        problems.append("no progress bar, 'Make the file' or 'Cancel' button: %r"
+                        % [(n.getRoleName(), n.name) for n in nodes if n.getRole() in CONTROL_ROLES])
+    else:
+        value = progress.queryValue()
+        if (value.currentValue, value.maximumValue) != (0, 100):
+            problems.append("progress reads %r of %r before encoding"
+                            % (value.currentValue, value.maximumValue))
+        press(make)
+        if not wait_for(lambda: progress.queryValue().currentValue > 0, 120):
+            problems.append("the progress bar's value never grew")
+        # Found again: the tree may have been rebuilt while the encode began.
+        cancel = named(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel")
+        press(cancel)
+        status = described(window, "Status")
+        said = wait_for(lambda: "Cancelled" in (text_of(status) or ""), 10)
+        if not said:
+            problems.append("after Cancel the status reads %r" % text_of(status))
+
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,323 @@
+// The Fit window as a real widget on the offscreen platform, over clips made
+// with the installed ffmpeg and read with the real ffprobe.
+
+#include "budgetbar.h"
+#include "clipmaker.h"
+#include "droppedfiles.h"
+#include "fitwindow.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <numeric>
+
+using quillmere::fitwindow::BudgetBar;
+using quillmere::fitwindow::BudgetPart;
+using quillmere::fitwindow::FitWindow;
+using quillmere::fitwindow::FitWindowSetup;
+using quillmere::fitwindow::PreviewState;
+using quillmere::fitwindow::testing::Listing;
+using quillmere::fitwindow::testing::MakeClip;
+
+class FitWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QTemporaryDir settings_;
+    QString clip_;
+
+    [[nodiscard]] FitWindowSetup Setup(const QString& settings = {}) const {
+        FitWindowSetup setup;
+        quillmere::budget::TargetPreset discord;
+        discord.name = "discord";
+        discord.description = "Discord upload";
+        discord.bytes = 20'000'000;
+        discord.checked = "2026-12-16";
+        // Well below the clip: the encode takes more than one pass.
+        quillmere::budget::TargetPreset tiny;
+        tiny.name = "tiny";
+        tiny.description = "A tiny limit";
+        tiny.bytes = 400'000;
+        tiny.checked = "2026-12-17";
+        setup.targets.presets = {discord, tiny};
+        // Beside the clips' folder, whose listing the tests compare.
+        setup.settingsFile = settings.isEmpty() ? settings_.filePath("settings.conf") : settings;
+        return setup;
+    }
+
+    // Opens the clip and waits for it to be read.
+    static void OpenAndWait(FitWindow& window, const QString& path) {
+        QSignalSpy read(&window, &FitWindow::SourceRead);
+        window.Open(path);
+        QVERIFY(read.wait(60'000));
+    }
+
+    template <typename T> static T* Named(QWidget& window, const QString& accessibleName) {
+        for (T* child : window.findChildren<T*>()) {
+            if (child->accessibleName() == accessibleName) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+
+    // A label is read by its text; its description says what the text is.
+    static QLabel* Described(QWidget& window, const QString& description) {
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->accessibleDescription() == description) {
+                return label;
+            }
+        }
+        return nullptr;
+    }
+
+    static QPushButton* Button(QWidget& window, const QString& text) {
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+
+    static void ChooseTarget(QWidget& window, const QString& name) {
+        for (QComboBox* box : window.findChildren<QComboBox*>()) {
+            const int index = box->findData(name);
+            if (index >= 0) {
+                box->setCurrentIndex(index);
+                return;
+            }
+        }
+        QFAIL("no target of that name");
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        clip_ = dir_.filePath("clip.mp4");
+        QVERIFY(MakeClip(clip_, QStringLiteral("320x240"), 4));
+    }
+
+    void showsWhatWasReadAndItsBudget() {
+        FitWindow window(Setup());
+        window.show();
+        OpenAndWait(window, clip_);
+        QVERIFY(window.Form().source);
+        QCOMPARE(window.Form().source->video.width, 320);
+        auto* facts = Described(window, QStringLiteral("What the video holds"));
+        QVERIFY(facts && facts->text().contains(QStringLiteral("320×240")));
+        QVERIFY(facts->text().contains(QStringLiteral("0:04.000")));
+        QVERIFY(Named<QComboBox>(window, QStringLiteral("Track 1: what becomes of it")));
+
+        ChooseTarget(window, QStringLiteral("tiny"));
+        const auto& preview = window.Preview();
+        QCOMPARE(preview.state, PreviewState::Planned);
+        auto* rate = Described(window, QStringLiteral("Video bitrate"));
+        QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s, %2 bits per pixel")
+                                   .arg(QString::number(static_cast<long long>(preview.videoKbps)),
+                                        QString::fromStdString(quillmere::budget::ToFixedString(
+                                            *preview.bitsPerPixel, 3))));
+        // The bar's parts fill it exactly, as the parts fill the limit.
+        auto* bar = window.findChild<BudgetBar*>();
+        QVERIFY(bar && bar->isVisible());
+        for (const int width : {bar->width(), 37, 1000}) {
+            const auto widths = bar->Widths(width);
+            QCOMPARE(std::accumulate(widths.begin(), widths.end(), 0), width);
+        }
+        QVERIFY(bar->accessibleDescription().contains(QStringLiteral("video: ")));
+        QVERIFY(Button(window, QStringLiteral("&Make the file"))->isEnabled());
+        QCOMPARE(window.Form().output, dir_.filePath("clip-tiny.mp4").toStdString());
+    }
+
+    void keepIsOfferedOnlyWhereTheContainerHoldsTheCodec() {
+        FitWindow window(Setup());
+        OpenAndWait(window, clip_);
+        const auto containers = window.findChildren<QComboBox*>();
+        QComboBox* container = nullptr;
+        for (QComboBox* box : containers) {
+            if (box->findData(QStringLiteral("webm")) >= 0) {
+                container = box;
+            }
+        }
+        QVERIFY(container);
+        const auto keepEnabled = [&] {
+            auto* choice = Named<QComboBox>(window, QStringLiteral("Track 1: what becomes of it"));
+            auto* model = qobject_cast<QStandardItemModel*>(choice->model());
+            return model->item(0)->isEnabled();
+        };
+        container->setCurrentIndex(container->findData(QStringLiteral("mkv")));
+        QVERIFY(keepEnabled());
+        container->setCurrentIndex(container->findData(QStringLiteral("webm")));
+        QVERIFY(!keepEnabled());
+        bool reasonShown = false;
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            reasonShown =
+                reasonShown ||
+                (label->text().contains(QStringLiteral("cannot hold aac")) && !label->isHidden());
+        }
+        QVERIFY(reasonShown);
+        QVERIFY(window.Form().output.extension() == ".webm");
+    }
+
+    void filesItCannotUseAreSaidInTheWindow() {
+        FitWindow window(Setup());
+        const QString text = dir_.filePath("notes.txt");
+        std::ofstream(text.toStdString()) << "not a video\n";
+        OpenAndWait(window, text);
+        QVERIFY(!window.Form().source);
+        QVERIFY2(window.Message().startsWith(QStringLiteral("Cannot read")),
+                 qPrintable(window.Message()));
+
+        // Drops: several files, an address on the web, a folder.
+        struct Drop {
+            QList<QUrl> urls;
+            QString said;
+        };
+        const QList<Drop> drops{
+            {{QUrl::fromLocalFile(clip_), QUrl::fromLocalFile(text)}, "2 files were dropped"},
+            {{QUrl(QStringLiteral("https://example.org/clip.mp4"))}, "not a file on this computer"},
+            {{QUrl::fromLocalFile(dir_.path())}, "is a folder"}};
+        for (const Drop& dropped : drops) {
+            QMimeData data;
+            data.setUrls(dropped.urls);
+            // As a drag does: it enters, then drops.
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(&window, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &drop);
+            QVERIFY2(window.Message().contains(dropped.said), qPrintable(window.Message()));
+        }
+        QCOMPARE(quillmere::fitwindow::FileOfArgument(QUrl::fromLocalFile(clip_).toString()).path,
+                 clip_);
+    }
+
+    void withoutFfprobeTheFactsCanBeTyped() {
+        FitWindowSetup setup = Setup();
+        setup.ffprobe = "/nonexistent/ffprobe";
+        FitWindow window(std::move(setup));
+        window.show();
+        OpenAndWait(window, clip_);
+        QVERIFY2(window.Message().contains(QStringLiteral("Debian package ffmpeg")),
+                 qPrintable(window.Message()));
+        QCOMPARE(window.Preview().state, PreviewState::NoSource);
+        auto edits = window.findChildren<QLineEdit*>();
+        QLineEdit* duration = nullptr;
+        QLineEdit* rate = nullptr;
+        for (QLineEdit* edit : edits) {
+            if (edit->placeholderText() == QStringLiteral("1:30:00")) {
+                duration = edit;
+            } else if (edit->placeholderText().startsWith(QStringLiteral("25"))) {
+                rate = edit;
+            }
+        }
+        QVERIFY(duration && rate && duration->isVisible());
+        QTest::keyClicks(duration, QStringLiteral("0:30"));
+        QTest::keyClicks(rate, QStringLiteral("25"));
+        QCOMPARE(window.Preview().state, PreviewState::Planned);
+        QVERIFY(window.Preview().videoKbps > 0);
+        QVERIFY(!Button(window, QStringLiteral("&Make the file"))->isEnabled());
+    }
+
+    void cancellingInTheSecondPassLeavesTheFolderAsItWas() {
+        FitWindow window(Setup());
+        window.show();
+        OpenAndWait(window, clip_);
+        ChooseTarget(window, QStringLiteral("tiny"));
+        const auto before = Listing(dir_.path());
+        bool filesSeen = false;
+        QPushButton* cancel = Button(window, QStringLiteral("Cancel"));
+        connect(&window.Runner(), &quillmere::fitwindow::JobRunner::Progressed, this,
+                [&](const quillmere::fit::JobProgress& progress) {
+                    if (progress.state == quillmere::fit::JobState::SecondPass && !filesSeen) {
+                        filesSeen = !window.Runner().ExistingFiles().empty();
+                        QTimer::singleShot(0, cancel, &QPushButton::click);
+                    }
+                });
+        QSignalSpy ended(&window, &FitWindow::EncodeEnded);
+        QTest::mouseClick(Button(window, QStringLiteral("&Make the file")), Qt::LeftButton);
+        QVERIFY(window.Encoding());
+        QVERIFY(cancel->isEnabled());
+        QVERIFY(ended.wait(300'000));
+        QVERIFY(filesSeen);
+        QVERIFY2(window.Result().contains(QStringLiteral("nothing was left behind")),
+                 qPrintable(window.Result()));
+        QCOMPARE(Listing(dir_.path()), before);
+    }
+
+    void closingDuringAnEncodeAsksFirstAndLogOutCancels() {
+        const auto before = Listing(dir_.path());
+        for (const bool logOut : {false, true}) {
+            FitWindow window(Setup());
+            window.show();
+            OpenAndWait(window, clip_);
+            ChooseTarget(window, QStringLiteral("tiny"));
+            QTest::mouseClick(Button(window, QStringLiteral("&Make the file")), Qt::LeftButton);
+            QVERIFY(window.Encoding());
+            if (logOut) {
+                window.StopForLogout(); // what SIGTERM does: no question
+            } else {
+                int asked = 0;
+                // First "No": the encode goes on; then "Yes": it stops.
+                for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+                    QTimer::singleShot(200, [&asked, answer] {
+                        if (auto* box =
+                                qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                            ++asked;
+                            box->button(answer)->click();
+                        }
+                    });
+                    window.close();
+                    QCOMPARE(window.Encoding(), answer == QMessageBox::No);
+                }
+                QCOMPARE(asked, 2);
+            }
+            QVERIFY(!window.Encoding());
+            QVERIFY(!window.isVisible());
+            QCOMPARE(Listing(dir_.path()), before);
+        }
+    }
+
+    void remembersTheTargetAndTheContainer() {
+        const QString settings = settings_.filePath("remembered.conf");
+        {
+            FitWindow window(Setup(settings));
+            window.show();
+            ChooseTarget(window, QString()); // a size typed
+            for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+                if (edit->placeholderText() == QStringLiteral("20")) {
+                    edit->setText(QStringLiteral("12.5"));
+                }
+            }
+            for (QComboBox* box : window.findChildren<QComboBox*>()) {
+                if (box->findData(QStringLiteral("MiB")) >= 0) {
+                    box->setCurrentIndex(box->findData(QStringLiteral("MiB")));
+                }
+                if (box->findData(QStringLiteral("mkv")) >= 0) {
+                    box->setCurrentIndex(box->findData(QStringLiteral("mkv")));
+                }
+            }
+            window.close();
+        }
+        FitWindow again(Setup(settings));
+        QCOMPARE(again.Form().limitBytes, quillmere::budget::Int128(13'107'200));
+        QCOMPARE(again.Form().container, quillmere::budget::Container::Mkv);
+    }
+};
+
+QTEST_MAIN(FitWindowTest)
+#include "fitwindow_test.moc"
