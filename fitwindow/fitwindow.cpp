@@ -178,7 +178,7 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     actionRow_ = BuildActionRow();
     outer->addWidget(actionRow_);
 
-    connect(&reader_, &SourceReader::Done, this, &FitWindow::SourceDone);
+    connect(&reader_, &SourceReader::Done, this, &FitWindow::ShowSource);
     connect(&runner_, &JobRunner::Progressed, this, &FitWindow::JobProgressed);
     connect(&runner_, &JobRunner::Finished, this, &FitWindow::JobFinished);
 
@@ -240,7 +240,7 @@ QGroupBox* FitWindow::BuildSourceBox() {
     typedAudio_->setPlaceholderText(QStringLiteral("128, 96"));
     typed->addRow(QStringLiteral("&Duration:"), typedDuration_);
     typed->addRow(QStringLiteral("F&rame rate:"), typedRate_);
-    typed->addRow(QStringLiteral("Audio &tracks (kbit/s):"), typedAudio_);
+    typed->addRow(QStringLiteral("A&udio tracks (kbit/s):"), typedAudio_);
     typedBox_->hide();
     layout->addWidget(typedBox_);
     for (QLineEdit* edit : {typedDuration_, typedRate_, typedAudio_}) {
@@ -254,7 +254,7 @@ QGroupBox* FitWindow::BuildTargetBox() {
     auto* box = new QGroupBox(QStringLiteral("Where it must fit"), this);
     auto* form = new QFormLayout(box);
     target_ = new QComboBox(box);
-    form->addRow(QStringLiteral("T&arget:"), target_);
+    form->addRow(QStringLiteral("&Target:"), target_);
     targetNote_ = new QLabel(box);
     targetNote_->setWordWrap(true);
     form->addRow(QString(), targetNote_);
@@ -287,7 +287,7 @@ QGroupBox* FitWindow::BuildTargetBox() {
     margin_->setSuffix(QStringLiteral(" %"));
     margin_->setValue(1);
     margin_->setToolTip(QStringLiteral("A share of the limit left free for the encoders' miss"));
-    form->addRow(QStringLiteral("&Margin:"), margin_);
+    form->addRow(QStringLiteral("Mar&gin:"), margin_);
 
     height_ = new QComboBox(box);
     form->addRow(QStringLiteral("&Height:"), height_);
@@ -335,6 +335,8 @@ QGroupBox* FitWindow::BuildBudgetBox() {
         auto* swatch = new QLabel(box);
         const int side = swatch->fontMetrics().height() * 3 / 4;
         swatch->setFixedSize(side, side);
+        swatch->setAccessibleName(
+            QStringLiteral("Colour of %1").arg(QString::fromUtf8(BudgetPartName(kBudgetParts[i]))));
         swatch->setStyleSheet(QStringLiteral("background: %1; border: 1px solid palette(mid);")
                                   .arg(BudgetBar::ColorOf(kBudgetParts[i]).name()));
         auto* text = new QLabel(box);
@@ -360,7 +362,8 @@ QWidget* FitWindow::BuildOutputRow() {
     auto* label = new QLabel(QStringLiteral("Save &as:"), row);
     output_ = new QLineEdit(row);
     label->setBuddy(output_);
-    auto* choose = new QPushButton(QStringLiteral("C&hoose…"), row);
+    auto* choose = new QPushButton(QStringLiteral("Choos&e…"), row);
+    chooseButton_ = choose;
     choose->setAccessibleName(QStringLiteral("Choose the output file"));
     layout->addWidget(label);
     layout->addWidget(output_, 1);
@@ -520,7 +523,8 @@ void FitWindow::OpenPath(const QString& path) {
     Recompute();
 }
 
-void FitWindow::SourceDone(const QString& path, const fit::ProbeResult& result) {
+void FitWindow::ShowSource(const QString& path, const fit::ProbeResult& result) {
+    sourcePath_ = path;
     fileLabel_->setText(path);
     if (!result.HasValue()) {
         const fit::ProbeError& error = result.Error();
@@ -697,9 +701,16 @@ void FitWindow::ReadForm() {
                                      .arg(QString::fromStdString(preset->description),
                                           QString::fromStdString(preset->checked)));
             targetNote_->setToolTip(QString::fromStdString(preset->source));
+            targetNote_->show();
         }
     } else {
         targetNote_->clear();
+        targetNote_->hide();
+        if (!setup_.targets.error.empty()) {
+            targetNote_->setText(QStringLiteral("The named targets could not be read: %1.")
+                                     .arg(QString::fromStdString(setup_.targets.error)));
+            targetNote_->show();
+        }
         const QString typed = size_->text().trimmed();
         if (!typed.isEmpty()) {
             const std::string text =
@@ -712,6 +723,7 @@ void FitWindow::ReadForm() {
             } else {
                 targetNote_->setText(QStringLiteral("The size is no number of %1.")
                                          .arg(unit_->currentData().toString()));
+                targetNote_->show();
             }
         }
     }
@@ -895,7 +907,7 @@ void FitWindow::CancelEncode() {
 void FitWindow::SetEncodingControls(bool encoding) {
     for (QWidget* control :
          std::initializer_list<QWidget*>{openButton_, target_, size_, unit_, container_, margin_,
-                                         height_, audioBox_, output_, typedBox_}) {
+                                         height_, audioBox_, output_, chooseButton_, typedBox_}) {
         control->setEnabled(!encoding);
     }
     if (!encoding) {
@@ -958,7 +970,6 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
                    .arg(result.tries.size())
                    .arg(result.tries.size() == 1 ? QStringLiteral("try") : QStringLiteral("tries"));
         folderButton_->setEnabled(true);
-        folderButton_->setFocus();
         break;
     }
     case fit::JobEnd::Cancelled: {
@@ -989,6 +1000,12 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
     statusLabel_->setText(text);
     announcer_->Say(text);
     Recompute();
+    // The focus was on Cancel, which is now disabled: it goes where the next step is.
+    if (result.end == fit::JobEnd::Fitted) {
+        folderButton_->setFocus();
+    } else {
+        encodeButton_->setFocus();
+    }
     emit EncodeEnded();
 }
 

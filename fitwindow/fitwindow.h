@@ -48,6 +48,9 @@ public:
 
     // Opens `path` (a path or a file:// address) as a drop would.
     void Open(const QString& argument);
+    // Shows what was read of `path`, or why it could not be read; what the
+    // reader reports, and a way for tests to give known facts.
+    void ShowSource(const QString& path, const fit::ProbeResult& result);
     // The session is ending (SIGTERM): cancels an encode and cleans up, without asking.
     void StopForLogout();
 
@@ -84,7 +87,6 @@ private:
     void ChooseFile();
     void ChooseOutput();
     void OpenPath(const QString& path);
-    void SourceDone(const QString& path, const fit::ProbeResult& result);
     void BuildTrackRows();
     void FillHeights();
     void ProposeOutput();
@@ -140,6 +142,7 @@ private:
     std::vector<QLabel*> legend_;
     QLabel* messageLabel_ = nullptr;
     QLineEdit* output_ = nullptr;
+    QPushButton* chooseButton_ = nullptr;
     QPushButton* encodeButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* folderButton_ = nullptr;

@@ -5,26 +5,10 @@
 #include "productfacts.h"
 #include "targetpresets.h"
 
+#include "stopsignals.h"
+
 #include <QApplication>
 #include <QIcon>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-int stopPipe[2] = {-1, -1};
-
-// SIGTERM (the session ending) and SIGHUP: the event loop hears of it
-// through a pipe, as a handler may do nothing more.
-void StopSignalled(int /*signal*/) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -43,22 +27,13 @@ int main(int argc, char* argv[]) {
 
     quillmere::fitwindow::FitWindow window(std::move(setup));
 
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        struct sigaction action = {};
-        action.sa_handler = StopSignalled;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
-    }
-    QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &window, [&window] {
-        char byte = 0;
-        while (::read(stopPipe[0], &byte, 1) > 0) {
-        }
-        window.StopForLogout();
-    });
+    // At log-out the encode is cancelled and its files removed; no question is asked.
+    quillmere::fitwindow::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &quillmere::fitwindow::StopSignals::Stopped, &window,
+                     &quillmere::fitwindow::FitWindow::StopForLogout);
 
     window.show();
+    window.activateWindow();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) {
         window.Open(arguments.at(1));

@@ -5,6 +5,7 @@
 #include "clipmaker.h"
 #include "droppedfiles.h"
 #include "fitwindow.h"
+#include "stopsignals.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 
@@ -269,7 +272,13 @@ private slots:
             QTest::mouseClick(Button(window, QStringLiteral("&Make the file")), Qt::LeftButton);
             QVERIFY(window.Encoding());
             if (logOut) {
-                window.StopForLogout(); // what SIGTERM does: no question
+                // SIGTERM at log-out, as the program hears it: no question.
+                quillmere::fitwindow::StopSignals stop;
+                QVERIFY(stop.Installed());
+                connect(&stop, &quillmere::fitwindow::StopSignals::Stopped, &window,
+                        &FitWindow::StopForLogout);
+                QVERIFY(::raise(SIGTERM) == 0);
+                QTRY_VERIFY_WITH_TIMEOUT(!window.Encoding(), 5'000);
             } else {
                 int asked = 0;
                 // First "No": the encode goes on; then "Yes": it stops.
@@ -290,6 +299,47 @@ private slots:
             QVERIFY(!window.isVisible());
             QCOMPARE(Listing(dir_.path()), before);
         }
+    }
+
+    void anExistingFileIsReplacedOnlyWhenSaidAndTheSourceNever() {
+        FitWindow window(Setup());
+        window.show();
+        OpenAndWait(window, clip_);
+        ChooseTarget(window, QStringLiteral("tiny"));
+        QLineEdit* output = nullptr;
+        for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+            if (edit->text().endsWith(QStringLiteral(".mp4"))) {
+                output = edit;
+            }
+        }
+        QVERIFY(output);
+        QPushButton* make = Button(window, QStringLiteral("&Make the file"));
+
+        const QString taken = dir_.filePath("taken.mp4");
+        std::ofstream(taken.toStdString()) << "someone's file";
+        output->setText(taken);
+        int asked = 0;
+        QTimer::singleShot(200, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++asked;
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        QTest::mouseClick(make, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QVERIFY(!window.Encoding());
+        std::ifstream kept(taken.toStdString());
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(kept), {}),
+                 std::string("someone's file"));
+        QVERIFY(QFile::remove(taken));
+
+        output->setText(clip_);
+        const auto before = std::filesystem::file_size(clip_.toStdString());
+        QTest::mouseClick(make, Qt::LeftButton);
+        QVERIFY(!window.Encoding());
+        QVERIFY2(window.Message().contains(QStringLiteral("write over the video itself")),
+                 qPrintable(window.Message()));
+        QCOMPARE(std::filesystem::file_size(clip_.toStdString()), before);
     }
 
     void remembersTheTargetAndTheContainer() {
