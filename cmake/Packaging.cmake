@@ -11,7 +11,11 @@ or CD presets times a count), the format and the audio track.
 
 quillmere-calc gives the window's answer on the command line, and budgets for
 today's disc and upload limits in exact arithmetic: audio tracks, extra
-streams, container overhead and a margin included.")
+streams, container overhead and a margin included.
+
+Quillmere Fit makes a video fit such a limit in a window: open the video,
+choose where it must fit, see the budget, and it makes the file with ffmpeg,
+checked against the limit before it is kept.")
 set(CPACK_PACKAGE_CONTACT "Quillmere Software <packages@quillmere.example>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)

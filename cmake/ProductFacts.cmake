@@ -12,6 +12,10 @@ set(QUILLMERE_MAKER_SITE quillmere.example)
 set(QUILLMERE_COPYRIGHT "Copyright (C) 2026 ${QUILLMERE_MAKER}")
 # The name of the desktop entry, the icon and the metadata.
 set(QUILLMERE_APP_ID example.quillmere.Quillmere)
+# The second window program, which makes a video fit a size: its name, and
+# the name of its own desktop entry, icon and metadata.
+set(QUILLMERE_FIT_NAME "${QUILLMERE_PRODUCT_NAME} Fit")
+set(QUILLMERE_FIT_APP_ID example.quillmere.QuillmereFit)
 
 # The version record: its fixed version, for the file and the product alike,
 # and its FileVersion text; the ProductVersion text is a fact of its own.
@@ -60,5 +64,6 @@ set(QUILLMERE_RC_HEADERS ${QUILLMERE_PRODUCT_FACTS_HEADER})
 
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/productfacts.env @ONLY CONTENT
 "QUILLMERE_APP_ID=@QUILLMERE_APP_ID@
+QUILLMERE_FIT_APP_ID=@QUILLMERE_FIT_APP_ID@
 QUILLMERE_PACKAGE_VERSION=@QUILLMERE_PACKAGE_VERSION@
 ")
