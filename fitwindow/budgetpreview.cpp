@@ -25,21 +25,6 @@ const char* BudgetPartName(BudgetPart part) {
     return "";
 }
 
-fit::FitRequest RequestOf(const FitForm& form) {
-    fit::FitRequest request;
-    if (form.source) {
-        request.source = form.source->path;
-    }
-    request.output = form.output;
-    request.container = form.container;
-    request.limitBytes = form.limitBytes;
-    request.limitName = form.limitName;
-    request.marginPercent = form.marginPercent;
-    request.audio = form.audio;
-    request.scaleHeight = form.height;
-    return request;
-}
-
 namespace {
 
 // The parts of a file whose video runs at `videoKbps` under `target`.

@@ -14,6 +14,10 @@ DroppedFile LocalFile(const QString& path) {
     if (info.isDir()) {
         return {{}, QStringLiteral("%1 is a folder: open a video file.").arg(path)};
     }
+    // A pipe or a device would hold the reader for ever.
+    if (!info.isFile()) {
+        return {{}, QStringLiteral("%1 is not a regular file: open a video file.").arg(path)};
+    }
     return {info.absoluteFilePath(), {}};
 }
 

@@ -6,11 +6,12 @@
 #include "droppedfiles.h"
 #include "fitplan.h"
 #include "quantityparsing.h"
+#include "showinfolder.h"
 #include "sourceprobe.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,8 +32,8 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <system_error>
@@ -49,7 +51,11 @@ QString Grouped(Int128 value) {
 }
 
 QString Fixed(const Rational& value, int decimals) {
-    return QString::fromStdString(budget::ToFixedString(value, decimals));
+    return QString::fromStdString(budget::ToRoundedString(value, decimals));
+}
+
+Int128 RoundedWhole(const Rational& value) {
+    return (value + Rational(1, 2)).Floor();
 }
 
 // "30", "29.970": three decimals only where the rate has a fraction.
@@ -181,6 +187,7 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     connect(&reader_, &SourceReader::Done, this, &FitWindow::ShowSource);
     connect(&runner_, &JobRunner::Progressed, this, &FitWindow::JobProgressed);
     connect(&runner_, &JobRunner::Finished, this, &FitWindow::JobFinished);
+    connect(&folderWatcher_, &QFutureWatcherBase::finished, this, &FitWindow::FolderShown);
 
     FillTargets();
     Restore();
@@ -309,7 +316,7 @@ QGroupBox* FitWindow::BuildTargetBox() {
         Recompute();
     });
     connect(container_, &QComboBox::currentIndexChanged, this, [this] {
-        BuildTrackRows();
+        BuildTrackRows(true);
         ProposeOutput();
         Recompute();
     });
@@ -391,9 +398,10 @@ QWidget* FitWindow::BuildActionRow() {
     statusLabel_->setAccessibleDescription(QStringLiteral("Status"));
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     encodeButton_ = new QPushButton(QStringLiteral("&Make the file"), row);
-    encodeButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), row);
     cancelButton_->setEnabled(false);
+    cancelButton_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelButton_->setToolTip(QStringLiteral("Stop the encode and remove its files (Esc)"));
     folderButton_ = new QPushButton(QStringLiteral("Show in &folder"), row);
     folderButton_->setEnabled(false);
     layout->addWidget(progress_, 0, 0, 1, 3);
@@ -517,7 +525,8 @@ void FitWindow::OpenPath(const QString& path) {
     fileLabel_->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     factsLabel_->hide();
     folderButton_->setEnabled(false);
-    outputEdited_ = false;
+    // A name the user typed stays; one the window proposed follows the new file.
+    outputEdited_ = !output_->text().trimmed().isEmpty() && output_->text() != proposedOutput_;
     statusLabel_->clear();
     reader_.Read(path);
     Recompute();
@@ -536,7 +545,7 @@ void FitWindow::ShowSource(const QString& path, const fit::ProbeResult& result) 
             text += QStringLiteral(". Type the video's facts below to see its budget.");
         }
         notice_ = text;
-        BuildTrackRows();
+        BuildTrackRows(false);
         Recompute();
         emit SourceRead();
         return;
@@ -561,16 +570,32 @@ void FitWindow::ShowSource(const QString& path, const fit::ProbeResult& result) 
     }
     factsLabel_->setText(text);
     factsLabel_->show();
-    BuildTrackRows();
+    BuildTrackRows(false);
     FillHeights();
     ProposeOutput();
     Recompute();
     GrowToForm();
+    announcer_->SetSpoken({});
     announcer_->Say(QStringLiteral("Read %1: %2").arg(QFileInfo(path).fileName(), text));
     emit SourceRead();
 }
 
-void FitWindow::BuildTrackRows() {
+void FitWindow::BuildTrackRows(bool keepChoices) {
+    // What the user chose per track, carried over to the rows for another
+    // container; a rate left at the old container's usual one takes the new one's.
+    struct Chosen {
+        int choice;
+        int kbps;
+        bool usualRate;
+    };
+    std::vector<Chosen> chosen;
+    for (const auto& row : tracks_) {
+        chosen.push_back(
+            {row->choice->currentIndex(), row->kbps->value(), row->kbps->value() == usualKbps_});
+    }
+    if (!keepChoices) {
+        chosen.clear();
+    }
     for (const auto& row : tracks_) {
         delete row->description;
         delete row->choice;
@@ -582,10 +607,14 @@ void FitWindow::BuildTrackRows() {
         audioBox_->hide();
         return;
     }
-    const Container container = static_cast<Container>(
-        kContainers[static_cast<std::size_t>(std::max(0, container_->currentIndex()))].container);
-    const bool opus = fit::AudioEncoderOf(container) == "libopus";
+    const Container container =
+        kContainers[static_cast<std::size_t>(std::max(0, container_->currentIndex()))].container;
+    usualKbps_ = static_cast<int>((fit::AudioEncoderOf(container) == "libopus"
+                                       ? fit::kDefaultOpusBitsPerSecond
+                                       : fit::kDefaultAudioBitsPerSecond) /
+                                  1000);
     int line = 0;
+    QWidget* previous = height_;
     for (const fit::AudioStreamFacts& track : form_.source->audio) {
         auto row = std::make_unique<TrackRow>();
         const QString name = QStringLiteral("Track %1").arg(track.audioIndex + 1);
@@ -605,8 +634,7 @@ void FitWindow::BuildTrackRows() {
         row->kbps = new QSpinBox(audioBox_);
         row->kbps->setRange(8, 512);
         row->kbps->setSuffix(QStringLiteral(" kbit/s"));
-        row->kbps->setValue(static_cast<int>(
-            (opus ? fit::kDefaultOpusBitsPerSecond : fit::kDefaultAudioBitsPerSecond) / 1000));
+        row->kbps->setValue(usualKbps_);
         row->kbps->setAccessibleName(name + QStringLiteral(": rate to re-encode at"));
         row->reason = new QLabel(audioBox_);
         row->reason->setWordWrap(true);
@@ -621,8 +649,21 @@ void FitWindow::BuildTrackRows() {
                          QString::fromStdString(track.codec)));
             row->choice->setItemData(0, row->reason->text(), Qt::ToolTipRole);
         }
-        row->choice->setCurrentIndex(1);
-        row->kbps->setEnabled(true);
+        const std::size_t index = tracks_.size();
+        if (index < chosen.size()) {
+            const Chosen& was = chosen[index];
+            row->choice->setCurrentIndex(was.choice == 0 && !holds ? 1 : was.choice);
+            if (!was.usualRate) {
+                row->kbps->setValue(was.kbps);
+            }
+        } else {
+            row->choice->setCurrentIndex(1);
+        }
+        row->kbps->setEnabled(row->choice->currentIndex() == 1);
+        // In the order they are seen: between the height and the output.
+        setTabOrder(previous, row->choice);
+        setTabOrder(row->choice, row->kbps);
+        previous = row->kbps;
         audioGrid_->addWidget(row->description, line, 0);
         audioGrid_->addWidget(row->choice, line, 1);
         audioGrid_->addWidget(row->kbps, line, 2);
@@ -638,6 +679,7 @@ void FitWindow::BuildTrackRows() {
         tracks_.push_back(std::move(row));
         line += 2;
     }
+    setTabOrder(previous, output_);
     audioBox_->show();
 }
 
@@ -662,8 +704,8 @@ void FitWindow::ProposeOutput() {
     if (outputEdited_) {
         // The name typed keeps its stem; the extension follows the container.
         const QFileInfo info(output_->text().trimmed());
-        if (!info.fileName().isEmpty() && info.suffix() != extension &&
-            fit::ContainerOfName(info.filePath().toStdString())) {
+        const auto named = fit::ContainerOfName(info.filePath().toStdString());
+        if (!info.fileName().isEmpty() && named && *named != choice.container) {
             output_->setText(info.path() + QLatin1Char('/') + info.completeBaseName() +
                              QLatin1Char('.') + extension);
         }
@@ -681,9 +723,10 @@ void FitWindow::ProposeOutput() {
     const QString tag =
         target.isEmpty() ? FileNamePart(size_->text().trimmed() + unit_->currentData().toString())
                          : FileNamePart(target);
-    output_->setText(QStringLiteral("%1/%2-%3.%4")
-                         .arg(folder, source.completeBaseName(),
-                              tag.isEmpty() ? QStringLiteral("fit") : tag, extension));
+    proposedOutput_ = QStringLiteral("%1/%2-%3.%4")
+                          .arg(folder, source.completeBaseName(),
+                               tag.isEmpty() ? QStringLiteral("fit") : tag, extension);
+    output_->setText(proposedOutput_);
 }
 
 void FitWindow::ReadForm() {
@@ -749,12 +792,16 @@ void FitWindow::ReadForm() {
     }
     form_.output = output_->text().trimmed().toStdString();
     form_.typed.reset();
+    typedError_.clear();
     if (!form_.source && proberMissing_) {
         const auto typed =
             ReadTypedSource(typedDuration_->text().toStdString(), typedRate_->text().toStdString(),
                             typedAudio_->text().toStdString());
         if (const auto* facts = std::get_if<TypedSource>(&typed)) {
             form_.typed = *facts;
+        } else if (!typedDuration_->text().trimmed().isEmpty() ||
+                   !typedRate_->text().trimmed().isEmpty()) {
+            typedError_ = QString::fromStdString(std::get<std::string>(typed));
         }
     }
 }
@@ -776,7 +823,7 @@ void FitWindow::ShowPreview() {
         const QString text =
             planned ? QStringLiteral("%1: %2 B (%3 %)")
                           .arg(QString::fromUtf8(BudgetPartName(kBudgetParts[i])))
-                          .arg(Grouped(preview_.parts[i].Floor()))
+                          .arg(Grouped(RoundedWhole(preview_.parts[i])))
                           .arg(Fixed(
                               preview_.parts[i] * Rational(100) / Rational(preview_.limitBytes), 2))
                     : QString();
@@ -806,6 +853,10 @@ void FitWindow::ShowPreview() {
         // What went wrong with the file opened or dropped; a refused drop does
         // not stop the file opened before it.
         lines << notice_;
+        problem = true;
+    }
+    if (!typedError_.isEmpty()) {
+        lines << typedError_;
         problem = true;
     }
     if (!planned) {
@@ -863,6 +914,9 @@ QString FitWindow::Result() const {
 }
 
 void FitWindow::Encode() {
+    if (stopping_) {
+        return;
+    }
     Recompute();
     if (!preview_.plan || !form_.source || !encodeButton_->isEnabled()) {
         return;
@@ -883,7 +937,7 @@ void FitWindow::Encode() {
                                   QStringLiteral("%1 exists. Replace it with the fitted video?")
                                       .arg(QString::fromStdString(request.output.string())),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+        if (answer != QMessageBox::Yes || stopping_) {
             return;
         }
         request.replaceOutput = true;
@@ -927,8 +981,15 @@ void FitWindow::SetEncodingControls(bool encoding) {
 
 void FitWindow::JobProgressed(const fit::JobProgress& progress) {
     const int percent = static_cast<int>(std::clamp(progress.fraction, 0.0, 1.0) * 100);
-    progress_->setValue(percent);
-    QString step = QString::fromUtf8(fit::JobStateName(progress.state).data());
+    // Measuring and judging report no fraction: the bar keeps the pass's.
+    const bool passes = progress.state == fit::JobState::AudioPass ||
+                        progress.state == fit::JobState::FirstPass ||
+                        progress.state == fit::JobState::SecondPass;
+    if (passes) {
+        progress_->setValue(percent);
+    }
+    const std::string_view state = fit::JobStateName(progress.state);
+    QString step = QString::fromUtf8(state.data(), static_cast<qsizetype>(state.size()));
     step.front() = step.front().toUpper();
     if (progress.tryNumber > 0) {
         step = QStringLiteral("Try %1: %2 at %3 kbit/s")
@@ -936,7 +997,7 @@ void FitWindow::JobProgressed(const fit::JobProgress& progress) {
                    .arg(step.toLower())
                    .arg(Grouped(progress.videoKbps));
     }
-    QString text = QStringLiteral("%1, %2 %").arg(step).arg(percent);
+    QString text = passes ? QStringLiteral("%1, %2 %").arg(step).arg(percent) : step;
     if (progress.speed) {
         text += QStringLiteral(", %1× speed").arg(*progress.speed, 0, 'f', 1);
     }
@@ -974,10 +1035,18 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
     }
     case fit::JobEnd::Cancelled: {
         progress_->setValue(0);
-        const bool clean = runner_.ExistingFiles().empty();
-        text = clean ? QStringLiteral("Cancelled. The partial files are removed; nothing was left "
-                                      "behind.")
-                     : QStringLiteral("Cancelled, but some partial files could not be removed.");
+        const auto& left = runner_.LeftAfterCancel();
+        if (left.empty()) {
+            text = QStringLiteral("Cancelled. The partial files are removed; nothing was left "
+                                  "behind.");
+        } else {
+            QStringList names;
+            for (const auto& path : left) {
+                names << QString::fromStdString(path.string());
+            }
+            text = QStringLiteral("Cancelled, but these could not be removed: %1")
+                       .arg(names.join(QStringLiteral(", ")));
+        }
         break;
     }
     default: {
@@ -993,11 +1062,16 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
             }
             text += QStringLiteral("\nffmpeg said:\n") + lines.join(QLatin1Char('\n'));
         }
+        if (!result.failedCommand.empty()) {
+            text +=
+                QStringLiteral("\nTo repeat it: ") + QString::fromStdString(result.failedCommand);
+        }
         break;
     }
     }
     progress_->setFormat(QStringLiteral("%p %"));
     statusLabel_->setText(text);
+    announcer_->SetSpoken({}); // the same result twice is still news
     announcer_->Say(text);
     Recompute();
     // The focus was on Cancel, which is now disabled: it goes where the next step is.
@@ -1010,11 +1084,30 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
 }
 
 void FitWindow::ShowInFolder() {
-    if (keptOutput_.empty()) {
+    if (keptOutput_.empty() || folderWatcher_.isRunning()) {
         return;
     }
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString(keptOutput_.parent_path().string())));
+    // The file manager may take seconds to answer (or to start): asked away
+    // from the window's thread.
+    folderWatcher_.setFuture(
+        QtConcurrent::run([file = keptOutput_] { return platform::ShowInFolder(file); }));
+}
+
+void FitWindow::FolderShown() {
+    const QString name = QString::fromStdString(keptOutput_.filename().string());
+    switch (folderWatcher_.result()) {
+    case platform::FolderShowing::ShownInFileManager:
+        break;
+    case platform::FolderShowing::OpenedFolder:
+        statusLabel_->setText(statusLabel_->text() +
+                              QStringLiteral("\nIts folder was opened; the file is %1.").arg(name));
+        break;
+    case platform::FolderShowing::Failed:
+        statusLabel_->setText(statusLabel_->text() +
+                              QStringLiteral("\nNo file manager could be started; the file is %1.")
+                                  .arg(QString::fromStdString(keptOutput_.string())));
+        break;
+    }
 }
 
 void FitWindow::closeEvent(QCloseEvent* event) {
@@ -1035,6 +1128,10 @@ void FitWindow::closeEvent(QCloseEvent* event) {
 
 void FitWindow::StopForLogout() {
     stopping_ = true;
+    // A question still open (replace the file? stop the encode?) is answered "no".
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+    }
     runner_.Cancel();
     close();
 }

@@ -9,9 +9,11 @@
 #include "fitform.h"
 #include "fitsettings.h"
 #include "jobrunner.h"
+#include "showinfolder.h"
 #include "sourcereader.h"
 #include "targetpresets.h"
 
+#include <QFutureWatcher>
 #include <QMainWindow>
 
 #include <memory>
@@ -46,7 +48,7 @@ public:
     explicit FitWindow(FitWindowSetup setup, QWidget* parent = nullptr);
     ~FitWindow() override;
 
-    // Opens `path` (a path or a file:// address) as a drop would.
+    // Opens `argument` (a path or a file:// address) as a drop would.
     void Open(const QString& argument);
     // Shows what was read of `path`, or why it could not be read; what the
     // reader reports, and a way for tests to give known facts.
@@ -87,7 +89,7 @@ private:
     void ChooseFile();
     void ChooseOutput();
     void OpenPath(const QString& path);
-    void BuildTrackRows();
+    void BuildTrackRows(bool keepChoices);
     void FillHeights();
     void ProposeOutput();
     void ReadForm();
@@ -101,6 +103,7 @@ private:
     void JobProgressed(const fit::JobProgress& progress);
     void JobFinished(const fit::JobResult& result);
     void ShowInFolder();
+    void FolderShown();
     void SetEncodingControls(bool encoding);
 
     FitWindowSetup setup_;
@@ -110,13 +113,17 @@ private:
     SourceReader reader_;
     JobRunner runner_;
     QString sourcePath_;
-    QString notice_; // about the file opened or dropped; shown until another is opened
+    QString notice_;         // about the file opened or dropped; shown until another is opened
+    QString typedError_;     // what is wrong with the facts typed
+    QString proposedOutput_; // the output's name as last proposed
     bool proberMissing_ = false;
     bool encoderMissing_ = false;
     bool outputEdited_ = false;
     bool stopping_ = false;
     int lastAnnouncedTry_ = 0;
+    int usualKbps_ = 0; // the audio rate offered for the container chosen
     std::filesystem::path keptOutput_;
+    QFutureWatcher<platform::FolderShowing> folderWatcher_;
 
     QWidget* content_ = nullptr;
     QWidget* actionRow_ = nullptr;

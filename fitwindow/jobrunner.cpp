@@ -11,6 +11,8 @@ JobRunner::JobRunner(QObject* parent) : QObject(parent) {
 }
 
 JobRunner::~JobRunner() {
+    // Whoever listened may be half destroyed already.
+    blockSignals(true);
     notifiers_.clear();
     if (job_) {
         job_->Cancel();
@@ -21,6 +23,7 @@ void JobRunner::Start(fit::FitRequest request, fit::FitPlan plan) {
     fit::JobEvents events;
     events.progress = [this](const fit::JobProgress& progress) { emit Progressed(progress); };
     events.note = [this](const std::string& line) { emit Noted(QString::fromStdString(line)); };
+    leftAfterCancel_.clear();
     job_ = std::make_unique<fit::FitJob>(std::move(request), std::move(plan), std::move(events));
     job_->Start();
     tick_.start();
@@ -33,7 +36,18 @@ void JobRunner::Cancel() {
         return;
     }
     notifiers_.clear();
+    std::vector<std::filesystem::path> made = job_->ExistingFiles();
+    if (!made.empty()) {
+        made.push_back(made.front().parent_path()); // the job's own folder
+    }
     job_->Cancel();
+    leftAfterCancel_.clear();
+    std::error_code error;
+    for (const auto& path : made) {
+        if (std::filesystem::exists(path, error)) {
+            leftAfterCancel_.push_back(path);
+        }
+    }
     EndIfFinished();
 }
 
@@ -59,8 +73,8 @@ void JobRunner::Advance() {
         job_->Cancel();
         fit::JobResult failed = job_->Result();
         failed.end = fit::JobEnd::EncoderFailed;
-        failed.message = std::string("the job was stopped: ") + error.what() +
-                         "; the partial files are removed";
+        failed.message =
+            std::string("the job was stopped: ") + error.what() + "; the partial files are removed";
         emit Finished(failed);
         return;
     }

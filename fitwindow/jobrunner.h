@@ -27,6 +27,11 @@ public:
     void Start(fit::FitRequest request, fit::FitPlan plan);
     // Ends the running job and removes its files; returns within a second.
     void Cancel();
+    // What the last cancelled job had made that is still there, looked for on
+    // disk afterwards: its files and their folder. Empty when all is gone.
+    [[nodiscard]] const std::vector<std::filesystem::path>& LeftAfterCancel() const {
+        return leftAfterCancel_;
+    }
 
     [[nodiscard]] bool Running() const;
     // The job's files that exist now; empty when none runs.
@@ -46,6 +51,7 @@ private:
     std::unique_ptr<fit::FitJob> job_;
     std::vector<std::unique_ptr<QSocketNotifier>> notifiers_;
     QTimer tick_;
+    std::vector<std::filesystem::path> leftAfterCancel_;
 };
 
 } // namespace quillmere::fitwindow

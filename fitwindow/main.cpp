@@ -12,11 +12,11 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmere Fit"));
+    QApplication::setApplicationName(QString::fromUtf8(quillmere::product::kFitName));
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QString::fromUtf8(quillmere::product::kPackageVersion));
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.quillmere.QuillmereFit"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("example.quillmere.QuillmereFit")));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(quillmere::product::kFitAppId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(quillmere::product::kFitAppId)));
 
     quillmere::fitwindow::FitWindowSetup setup;
     const std::filesystem::path installed =

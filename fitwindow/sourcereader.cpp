@@ -9,9 +9,9 @@ namespace quillmere::fitwindow {
 SourceReader::SourceReader(QObject* parent) : QObject(parent) {}
 
 SourceReader::~SourceReader() {
+    // A read still running ends on its own; it holds copies only.
     if (watcher_) {
         watcher_->disconnect();
-        watcher_->waitForFinished();
     }
 }
 

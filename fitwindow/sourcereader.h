@@ -1,9 +1,9 @@
 #pragma once
 
 // Reads a video file with ffprobe away from the window's thread: a long
-// file's packet listing takes seconds, and the window must not freeze. One
-// read at a time; a new one makes the result of the last one stale, and only
-// the latest is reported.
+// file's packet listing takes seconds, and the window must not freeze. A new
+// read makes the one before it stale: that one runs to its end unheard, and
+// only the latest is reported.
 
 #include "sourcemedia.h"
 
@@ -20,7 +20,7 @@ class SourceReader : public QObject {
 
 public:
     explicit SourceReader(QObject* parent = nullptr);
-    ~SourceReader() override; // waits for a read still running
+    ~SourceReader() override;
 
     void Read(const QString& path);
     [[nodiscard]] bool Reading() const;

@@ -1,5 +1,6 @@
 #include "stopsignals.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,8 +12,10 @@ namespace {
 volatile std::sig_atomic_t writeEnd = -1;
 
 void Heard(int signal) {
+    const int saved = errno; // the code interrupted may be about to read it
     const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const auto written = ::write(writeEnd, &byte, 1);
+    errno = saved;
 }
 
 } // namespace
@@ -30,6 +33,7 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, &oldTerm_);
     sigaction(SIGHUP, &action, &oldHangUp_);
+    sigaction(SIGINT, &action, &oldInterrupt_);
 }
 
 StopSignals::~StopSignals() {
@@ -38,6 +42,7 @@ StopSignals::~StopSignals() {
     }
     sigaction(SIGTERM, &oldTerm_, nullptr);
     sigaction(SIGHUP, &oldHangUp_, nullptr);
+    sigaction(SIGINT, &oldInterrupt_, nullptr);
     notifier_.reset();
     writeEnd = -1;
     ::close(pipe_[0]);

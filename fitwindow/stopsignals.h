@@ -1,6 +1,7 @@
 #pragma once
 
-// SIGTERM (the session ending, a log-out) and SIGHUP, heard in Qt's event
+// SIGTERM (the session ending, a log-out), SIGHUP and SIGINT (Ctrl+C in the
+// terminal it was started from), heard in Qt's event
 // loop: the handler only writes a byte to a pipe, and a socket notifier on
 // the pipe emits Stopped. One instance at a time; the handlers it installed
 // are undone when it goes.
@@ -34,6 +35,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     struct sigaction oldTerm_ = {};
     struct sigaction oldHangUp_ = {};
+    struct sigaction oldInterrupt_ = {};
 };
 
 } // namespace quillmere::fitwindow

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <sys/stat.h>
 
 using quillmere::fitwindow::BudgetBar;
 using quillmere::fitwindow::BudgetPart;
@@ -94,6 +95,23 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // Answers the next question the window asks with `answer`, once it is
+    // open; the watch ends with the window, so a question never asked leaves
+    // nothing behind for the tests after.
+    static void Answer(QWidget& window, QMessageBox::StandardButton answer, int& asked) {
+        auto* watch = new QTimer(&window);
+        watch->setInterval(50);
+        connect(watch, &QTimer::timeout, watch, [watch, answer, &asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++asked;
+                watch->stop();
+                watch->deleteLater();
+                box->button(answer)->click();
+            }
+        });
+        watch->start();
     }
 
     static void ChooseTarget(QWidget& window, const QString& name) {
@@ -173,6 +191,28 @@ private slots:
         }
         QVERIFY(reasonShown);
         QVERIFY(window.Form().output.extension() == ".webm");
+
+        // A choice made stays when the container changes, and a name typed
+        // keeps its own extension where that names the same container.
+        auto* choice = Named<QComboBox>(window, QStringLiteral("Track 1: what becomes of it"));
+        choice->setCurrentIndex(2); // leave it out
+        container->setCurrentIndex(container->findData(QStringLiteral("mp4")));
+        choice = Named<QComboBox>(window, QStringLiteral("Track 1: what becomes of it"));
+        QCOMPARE(choice->currentIndex(), 2);
+        QCOMPARE(window.Form().audio.front().choice, quillmere::fit::AudioChoice::Drop);
+        QLineEdit* output = nullptr;
+        for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+            if (edit->text().endsWith(QStringLiteral(".mp4"))) {
+                output = edit;
+            }
+        }
+        QVERIFY(output);
+        output->clear();
+        QTest::keyClicks(output, dir_.filePath("typed.m4v"));
+        ChooseTarget(window, QStringLiteral("discord"));
+        QCOMPARE(output->text(), dir_.filePath("typed.m4v"));
+        container->setCurrentIndex(container->findData(QStringLiteral("mkv")));
+        QCOMPARE(output->text(), dir_.filePath("typed.mkv"));
     }
 
     void filesItCannotUseAreSaidInTheWindow() {
@@ -184,7 +224,9 @@ private slots:
         QVERIFY2(window.Message().startsWith(QStringLiteral("Cannot read")),
                  qPrintable(window.Message()));
 
-        // Drops: several files, an address on the web, a folder.
+        // Drops: several files, an address on the web, a folder, a pipe.
+        const QString fifo = dir_.filePath("pipe");
+        QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
         struct Drop {
             QList<QUrl> urls;
             QString said;
@@ -192,7 +234,9 @@ private slots:
         const QList<Drop> drops{
             {{QUrl::fromLocalFile(clip_), QUrl::fromLocalFile(text)}, "2 files were dropped"},
             {{QUrl(QStringLiteral("https://example.org/clip.mp4"))}, "not a file on this computer"},
-            {{QUrl::fromLocalFile(dir_.path())}, "is a folder"}};
+            {{QUrl::fromLocalFile(dir_.path())}, "is a folder"},
+            // ffprobe would wait on a pipe for ever.
+            {{QUrl::fromLocalFile(fifo)}, "is not a regular file"}};
         for (const Drop& dropped : drops) {
             QMimeData data;
             data.setUrls(dropped.urls);
@@ -265,6 +309,7 @@ private slots:
     void closingDuringAnEncodeAsksFirstAndLogOutCancels() {
         const auto before = Listing(dir_.path());
         for (const bool logOut : {false, true}) {
+            int asked = 0; // outlives the window and its watch
             FitWindow window(Setup());
             window.show();
             OpenAndWait(window, clip_);
@@ -280,16 +325,9 @@ private slots:
                 QVERIFY(::raise(SIGTERM) == 0);
                 QTRY_VERIFY_WITH_TIMEOUT(!window.Encoding(), 5'000);
             } else {
-                int asked = 0;
                 // First "No": the encode goes on; then "Yes": it stops.
                 for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
-                    QTimer::singleShot(200, [&asked, answer] {
-                        if (auto* box =
-                                qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                            ++asked;
-                            box->button(answer)->click();
-                        }
-                    });
+                    Answer(window, answer, asked);
                     window.close();
                     QCOMPARE(window.Encoding(), answer == QMessageBox::No);
                 }
@@ -319,12 +357,7 @@ private slots:
         std::ofstream(taken.toStdString()) << "someone's file";
         output->setText(taken);
         int asked = 0;
-        QTimer::singleShot(200, [&asked] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ++asked;
-                box->button(QMessageBox::No)->click();
-            }
-        });
+        Answer(window, QMessageBox::No, asked);
         QTest::mouseClick(make, Qt::LeftButton);
         QCOMPARE(asked, 1);
         QVERIFY(!window.Encoding());

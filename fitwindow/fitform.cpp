@@ -1,0 +1,20 @@
+#include "fitform.h"
+
+namespace quillmere::fitwindow {
+
+fit::FitRequest RequestOf(const FitForm& form) {
+    fit::FitRequest request;
+    if (form.source) {
+        request.source = form.source->path;
+    }
+    request.output = form.output;
+    request.container = form.container;
+    request.limitBytes = form.limitBytes;
+    request.limitName = form.limitName;
+    request.marginPercent = form.marginPercent;
+    request.audio = form.audio;
+    request.scaleHeight = form.height;
+    return request;
+}
+
+} // namespace quillmere::fitwindow
