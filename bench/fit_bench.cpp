@@ -56,7 +56,7 @@ constexpr std::string_view kPreset = "veryfast";
 // A first try whose video packets came out below half the planned video
 // bytes is one the encoder saturates: it has no use for more bits (a still
 // picture), so the file cannot fill its limit at any rate. A rate control
-// that merely undershoots (VP9 by up to about 12 % here) stays above it.
+// that merely undershoots (VP9's, by up to about 5 % here) stays well above it.
 constexpr double kSaturatedBelow = 0.50;
 // The aims with the default margin.
 constexpr double kAimFirstFitShare = 19.0 / 20.0;
