@@ -391,6 +391,8 @@ std::optional<std::vector<std::int64_t>> EncodedAudioOf(const std::vector<std::s
 
 // A file's bytes as its packets measure them: the video stream's (stream 0,
 // as the engine maps it) and the rest, with the container's bytes as the gap.
+// The audio packets are the file's own: in a transport stream they carry
+// their ADTS headers.
 struct PacketSplit {
     std::int64_t video = 0;
     std::int64_t audio = 0;
@@ -535,6 +537,17 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const fit::So
     }
     if (result.keptBytes > 0) {
         result.keptSplit = SplitOf(request.output, result.keptBytes);
+        if (result.keptSplit && audio) {
+            // The container's bytes on the model's footing: beside the audio
+            // as the engine measured it. A transport stream's audio packets
+            // read back with their ADTS headers, which the model counts as
+            // the container's.
+            std::int64_t encoded = 0;
+            for (const std::int64_t bytes : *audio) {
+                encoded += bytes;
+            }
+            result.keptSplit->container = result.keptBytes - result.keptSplit->video - encoded;
+        }
     }
     if (!result.Fitted()) {
         for (const std::string& note : notes) {
