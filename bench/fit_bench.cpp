@@ -56,7 +56,7 @@ constexpr std::string_view kPreset = "veryfast";
 // A first try whose video packets came out below half the planned video
 // bytes is one the encoder saturates: it has no use for more bits (a still
 // picture), so the file cannot fill its limit at any rate. A rate control
-// that merely undershoots (VP9 by up to about 12 % here) stays above it.
+// that merely undershoots (VP9's, by up to about 5 % here) stays well above it.
 constexpr double kSaturatedBelow = 0.50;
 // The aims with the default margin.
 constexpr double kAimFirstFitShare = 19.0 / 20.0;
@@ -384,6 +384,8 @@ std::optional<std::vector<std::int64_t>> EncodedAudioOf(const std::vector<std::s
 
 // A file's bytes as its packets measure them: the video stream's (stream 0,
 // as the engine maps it) and the rest, with the container's bytes as the gap.
+// The audio packets are the file's own: in a transport stream they carry
+// their ADTS headers.
 struct PacketSplit {
     std::int64_t video = 0;
     std::int64_t audio = 0;
@@ -528,6 +530,17 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const fit::So
     }
     if (result.keptBytes > 0) {
         result.keptSplit = SplitOf(request.output, result.keptBytes);
+        if (result.keptSplit && audio) {
+            // The container's bytes on the model's footing: beside the audio
+            // as the engine measured it. A transport stream's audio packets
+            // read back with their ADTS headers, which the model counts as
+            // the container's.
+            std::int64_t encoded = 0;
+            for (const std::int64_t bytes : *audio) {
+                encoded += bytes;
+            }
+            result.keptSplit->container = result.keptBytes - result.keptSplit->video - encoded;
+        }
     }
     if (!result.Fitted()) {
         for (const std::string& note : notes) {
