@@ -187,6 +187,7 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     connect(&reader_, &SourceReader::Done, this, &FitWindow::ShowSource);
     connect(&runner_, &JobRunner::Progressed, this, &FitWindow::JobProgressed);
     connect(&runner_, &JobRunner::Finished, this, &FitWindow::JobFinished);
+    connect(&runner_, &JobRunner::Noted, this, &FitWindow::JobNoted);
     connect(&folderWatcher_, &QFutureWatcherBase::finished, this, &FitWindow::FolderShown);
 
     FillTargets();
@@ -397,6 +398,11 @@ QWidget* FitWindow::BuildActionRow() {
     statusLabel_->setWordWrap(true);
     statusLabel_->setAccessibleDescription(QStringLiteral("Status"));
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notesLabel_ = new QLabel(row);
+    notesLabel_->setWordWrap(true);
+    notesLabel_->setAccessibleDescription(QStringLiteral("What the job did"));
+    notesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notesLabel_->hide();
     encodeButton_ = new QPushButton(QStringLiteral("&Make the file"), row);
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), row);
     cancelButton_->setEnabled(false);
@@ -406,9 +412,10 @@ QWidget* FitWindow::BuildActionRow() {
     folderButton_->setEnabled(false);
     layout->addWidget(progress_, 0, 0, 1, 3);
     layout->addWidget(statusLabel_, 1, 0, 1, 3);
-    layout->addWidget(encodeButton_, 2, 0);
-    layout->addWidget(cancelButton_, 2, 1);
-    layout->addWidget(folderButton_, 2, 2);
+    layout->addWidget(notesLabel_, 2, 0, 1, 3);
+    layout->addWidget(encodeButton_, 3, 0);
+    layout->addWidget(cancelButton_, 3, 1);
+    layout->addWidget(folderButton_, 3, 2);
     connect(encodeButton_, &QPushButton::clicked, this, &FitWindow::Encode);
     connect(cancelButton_, &QPushButton::clicked, this, &FitWindow::CancelEncode);
     connect(folderButton_, &QPushButton::clicked, this, &FitWindow::ShowInFolder);
@@ -521,6 +528,8 @@ void FitWindow::OpenPath(const QString& path) {
     }
     sourcePath_ = path;
     notice_.clear();
+    encoderMissing_ =
+        !platform::FindProgram(setup_.ffmpeg).has_value(); // it may have been installed since
     form_.source.reset();
     fileLabel_->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     factsLabel_->hide();
@@ -889,6 +898,7 @@ void FitWindow::ShowPreview() {
     const QString message = lines.join(QLatin1Char('\n'));
     ShowMessage(message, problem);
     encodeButton_->setEnabled(!blocked && !reader_.Reading() && !runner_.Running());
+    encodeButton_->setAccessibleDescription(blocked ? message : QString());
 }
 
 void FitWindow::SetNotice(const QString& text) {
@@ -945,6 +955,9 @@ void FitWindow::Encode() {
     Remember();
     keptOutput_ = request.output;
     lastAnnouncedTry_ = 0;
+    notes_.clear();
+    notesLabel_->clear();
+    notesLabel_->hide();
     SetEncodingControls(true);
     statusLabel_->setText(QStringLiteral("Starting…"));
     runner_.Start(std::move(request), *preview_.plan);
@@ -1014,6 +1027,18 @@ void FitWindow::JobProgressed(const fit::JobProgress& progress) {
                             .arg(progress.tryNumber)
                             .arg(Grouped(progress.videoKbps)));
     }
+}
+
+void FitWindow::JobNoted(const QString& line) {
+    // The last few of the job's notes: the audio's real bytes, each try's
+    // size and the next rate, why no further try is made.
+    constexpr qsizetype kShown = 3;
+    notes_ << line.left(1).toUpper() + line.mid(1);
+    while (notes_.size() > kShown) {
+        notes_.removeFirst();
+    }
+    notesLabel_->setText(notes_.join(QLatin1Char('\n')));
+    notesLabel_->show();
 }
 
 void FitWindow::JobFinished(const fit::JobResult& result) {

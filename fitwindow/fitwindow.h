@@ -15,6 +15,7 @@
 
 #include <QFutureWatcher>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -101,6 +102,7 @@ private:
     void Encode();
     void CancelEncode();
     void JobProgressed(const fit::JobProgress& progress);
+    void JobNoted(const QString& line);
     void JobFinished(const fit::JobResult& result);
     void ShowInFolder();
     void FolderShown();
@@ -155,6 +157,8 @@ private:
     QPushButton* folderButton_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QLabel* notesLabel_ = nullptr;
+    QStringList notes_;
     TAnnouncer* announcer_ = nullptr;
 };
 
