@@ -5,6 +5,7 @@
 #include "childprocess.h"
 #include "droppedfiles.h"
 #include "fitplan.h"
+#include "formscrollarea.h"
 #include "quantityparsing.h"
 #include "showinfolder.h"
 #include "sourceprobe.h"
@@ -163,7 +164,7 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     auto* central = new QWidget(this);
     setCentralWidget(central);
     auto* outer = new QVBoxLayout(central);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new FormScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     content_ = new QWidget(scroll);

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Reads the running Quillmere Fit window over AT-SPI, as a screen reader
-does: a frame named "Quillmere Fit"; every control with a name; the budget's
+does: it walks the whole tree over and over while the window reads its file
+and grows (the program must survive a reader whose picture of the tree is a
+moment old); then a frame named "Quillmere Fit"; every control with a name; the budget's
 rate label and the bar's parts; a real progress bar with a value. Then it
 presses "Make the file" through the button's action, reads the progress bar's
 value as it grows, presses "Cancel" and reads the status that follows.
@@ -12,6 +14,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 CONTROL_ROLES = {pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_SPIN_BUTTON,
                  pyatspi.ROLE_TEXT, pyatspi.ROLE_PROGRESS_BAR}
@@ -84,8 +87,24 @@ def main():
     if window.getRole() != pyatspi.ROLE_FRAME or window.name != "Quillmere Fit":
         problems.append("window is a %s named %r" % (window.getRoleName(), window.name))
 
-    rate = wait_for(lambda: (lambda n: n if n is not None and n.name.startswith("Video: ")
-                             else None)(described(window, "Video bitrate")), seconds)
+    def budget_shown():
+        label = described(window, "Video bitrate")
+        return label if label is not None and label.name.startswith("Video: ") else None
+
+    # Over and over, as a screen reader browsing the window would, until the
+    # budget is up and a few more times. An object gone between two calls is
+    # an error of the call, never a crash of the program.
+    deadline = time.monotonic() + seconds
+    walks_after = 0
+    while time.monotonic() < deadline and walks_after < 5:
+        shown = budget_shown() is not None
+        try:
+            for node in walk(window):
+                node.name, node.description, node.getRoleName()
+        except GLib.GError:
+            pass
+        walks_after += 1 if shown else 0
+    rate = wait_for(budget_shown, seconds)
     if rate is None:
         problems.append("no budget was shown: the label described 'Video bitrate' reads %r"
                         % text_of(described(window, "Video bitrate")))
