@@ -377,10 +377,7 @@ QWidget* FitWindow::BuildOutputRow() {
     layout->addWidget(label);
     layout->addWidget(output_, 1);
     layout->addWidget(choose);
-    connect(output_, &QLineEdit::textEdited, this, [this] {
-        outputEdited_ = true;
-        Recompute();
-    });
+    connect(output_, &QLineEdit::textEdited, this, &FitWindow::Recompute);
     connect(choose, &QPushButton::clicked, this, &FitWindow::ChooseOutput);
     return row;
 }
@@ -493,7 +490,6 @@ void FitWindow::ChooseOutput() {
         nullptr, QFileDialog::DontConfirmOverwrite);
     if (!path.isEmpty()) {
         output_->setText(path);
-        outputEdited_ = true;
         Recompute();
     }
 }
@@ -535,8 +531,6 @@ void FitWindow::OpenPath(const QString& path) {
     fileLabel_->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     factsLabel_->hide();
     folderButton_->setEnabled(false);
-    // A name the user typed stays; one the window proposed follows the new file.
-    outputEdited_ = !output_->text().trimmed().isEmpty() && output_->text() != proposedOutput_;
     statusLabel_->clear();
     reader_.Read(path);
     Recompute();
@@ -711,7 +705,10 @@ void FitWindow::ProposeOutput() {
     const ContainerChoice& choice =
         kContainers[static_cast<std::size_t>(std::max(0, container_->currentIndex()))];
     const QString extension = QString::fromUtf8(choice.extension);
-    if (outputEdited_) {
+    // A name the user typed or chose stays; one the window proposed follows
+    // the file, the target and the container.
+    const bool edited = !output_->text().trimmed().isEmpty() && output_->text() != proposedOutput_;
+    if (edited) {
         // The name typed keeps its stem; the extension follows the container.
         const QFileInfo info(output_->text().trimmed());
         const auto named = fit::ContainerOfName(info.filePath().toStdString());

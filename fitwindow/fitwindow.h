@@ -120,7 +120,6 @@ private:
     QString proposedOutput_; // the output's name as last proposed
     bool proberMissing_ = false;
     bool encoderMissing_ = false;
-    bool outputEdited_ = false;
     bool stopping_ = false;
     int lastAnnouncedTry_ = 0;
     int usualKbps_ = 0; // the audio rate offered for the container chosen

@@ -10,34 +10,24 @@ Exits 0 when all holds, 1 with the reasons otherwise.
 
 Usage: fit_atspi_check.py [seconds to wait for the window and its budget]
 """
+import os
 import sys
 import time
 
 import pyatspi
 from gi.repository import GLib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calculator",
+                                "window"))
+import atspi_check  # noqa: E402
+from atspi_check import walk  # noqa: E402
+
 CONTROL_ROLES = {pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_SPIN_BUTTON,
                  pyatspi.ROLE_TEXT, pyatspi.ROLE_PROGRESS_BAR}
 
 
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
 def find_window():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "Quillmere Fit":
-            for j in range(app.childCount):
-                window = app.getChildAtIndex(j)
-                if window is not None:
-                    return window
-    return None
+    return atspi_check.find_window("Quillmere Fit")
 
 
 def wait_for(condition, seconds):

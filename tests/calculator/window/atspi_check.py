@@ -41,11 +41,11 @@ def walk(node):
             yield from walk(child)
 
 
-def find_window():
+def find_window(application="Quillmere"):
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is None or app.name != "Quillmere":
+        if app is None or app.name != application:
             continue
         # The application's children are its top-level windows; it has one.
         for j in range(app.childCount):
