@@ -435,7 +435,8 @@ void FitSession::ReadLimit() {
 
 void FitSession::ProposeOutput() {
     const std::string& extension = OfferOf(form_.container).extension;
-    const bool edited = !output_.empty() && output_ != proposed_;
+    // A name the user typed (or cleared) differs from the one last proposed.
+    const bool edited = output_ != proposed_;
     if (edited) {
         // A name typed keeps its stem; a known extension follows the container.
         std::filesystem::path typed(output_);
@@ -649,7 +650,7 @@ std::string FitSession::RateText() const {
     if (preview_.state != PreviewState::Planned) {
         return {};
     }
-    return "Video at " + Kbps(preview_.videoKbps);
+    return "Video: " + Kbps(preview_.videoKbps);
 }
 
 std::string FitSession::RateDetails() const {

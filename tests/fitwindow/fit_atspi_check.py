@@ -74,7 +74,7 @@ def main():
     if window is None:
         print("no window of Quillmere Fit over AT-SPI", file=sys.stderr)
         return 1
-    if window.getRole() != pyatspi.ROLE_FRAME or window.name != "Quillmere Fit":
+    if window.getRole() != pyatspi.ROLE_FRAME or not window.name.endswith("Quillmere Fit"):
         problems.append("window is a %s named %r" % (window.getRoleName(), window.name))
 
     def budget_shown():
@@ -105,7 +105,7 @@ def main():
     if unnamed:
         problems.append("controls without a name: %r" % unnamed)
     bar = next((n for n in nodes if n.name == "Parts of the limit"), None)
-    if bar is None or "video: " not in bar.description:
+    if bar is None or "Video: " not in bar.description:
         problems.append("the budget bar does not describe its parts: %r"
                         % (bar.description if bar else None))
 

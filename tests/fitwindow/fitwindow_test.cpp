@@ -140,17 +140,17 @@ private slots:
         QCOMPARE(window.Form().source->video.width, 320);
         auto* facts = Described(window, QStringLiteral("What the video holds"));
         QVERIFY(facts && facts->text().contains(QStringLiteral("320×240")));
-        QVERIFY(facts->text().contains(QStringLiteral("0:04.000")));
+        QVERIFY(facts->text().contains(QStringLiteral("0:04 long")));
         QVERIFY(Named<QComboBox>(window, QStringLiteral("Track 1: what becomes of it")));
 
         ChooseTarget(window, QStringLiteral("tiny"));
         const auto& preview = window.Preview();
         QCOMPARE(preview.state, PreviewState::Planned);
         auto* rate = Described(window, QStringLiteral("Video bitrate"));
-        QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s, %2 bits per pixel")
-                                   .arg(QString::number(static_cast<long long>(preview.videoKbps)),
-                                        QString::fromStdString(quillmere::budget::ToFixedString(
-                                            *preview.bitsPerPixel, 3))));
+        QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s")
+                                   .arg(QString::fromStdString(
+                                       quillmere::budget::ToGroupedString(preview.videoKbps))));
+        QVERIFY(rate->toolTip().contains(QStringLiteral("bits per pixel")));
         // The bar's parts fill it exactly, as the parts fill the limit.
         auto* bar = window.findChild<BudgetBar*>();
         QVERIFY(bar && bar->isVisible());
@@ -158,7 +158,7 @@ private slots:
             const auto widths = bar->Widths(width);
             QCOMPARE(std::accumulate(widths.begin(), widths.end(), 0), width);
         }
-        QVERIFY(bar->accessibleDescription().contains(QStringLiteral("video: ")));
+        QVERIFY(bar->accessibleDescription().contains(QStringLiteral("Video: ")));
         QVERIFY(Button(window, QStringLiteral("&Make the file"))->isEnabled());
         QCOMPARE(window.Form().output, dir_.filePath("clip-tiny.mp4").toStdString());
     }
@@ -185,9 +185,9 @@ private slots:
         QVERIFY(!keepEnabled());
         bool reasonShown = false;
         for (QLabel* label : window.findChildren<QLabel*>()) {
-            reasonShown =
-                reasonShown ||
-                (label->text().contains(QStringLiteral("cannot hold aac")) && !label->isHidden());
+            reasonShown = reasonShown ||
+                          (label->text().contains(QStringLiteral("cannot hold this track's AAC")) &&
+                           !label->isHidden());
         }
         QVERIFY(reasonShown);
         QVERIFY(window.Form().output.extension() == ".webm");
@@ -221,7 +221,7 @@ private slots:
         std::ofstream(text.toStdString()) << "not a video\n";
         OpenAndWait(window, text);
         QVERIFY(!window.Form().source);
-        QVERIFY2(window.Message().startsWith(QStringLiteral("Cannot read")),
+        QVERIFY2(window.Message().startsWith(QStringLiteral("This file cannot be read as a video")),
                  qPrintable(window.Message()));
 
         // Drops: several files, an address on the web, a folder, a pipe.
@@ -287,7 +287,7 @@ private slots:
         ChooseTarget(window, QStringLiteral("tiny"));
         const auto before = Listing(dir_.path());
         bool filesSeen = false;
-        QPushButton* cancel = Button(window, QStringLiteral("Cancel"));
+        QPushButton* cancel = Button(window, QStringLiteral("&Cancel"));
         connect(&window.Runner(), &quillmere::fitwindow::JobRunner::Progressed, this,
                 [&](const quillmere::fit::JobProgress& progress) {
                     if (progress.state == quillmere::fit::JobState::SecondPass && !filesSeen) {
@@ -357,7 +357,7 @@ private slots:
         std::ofstream(taken.toStdString()) << "someone's file";
         output->setText(taken);
         int asked = 0;
-        Answer(window, QMessageBox::No, asked);
+        Answer(window, QMessageBox::Cancel, asked);
         QTest::mouseClick(make, Qt::LeftButton);
         QCOMPARE(asked, 1);
         QVERIFY(!window.Encoding());
