@@ -2,6 +2,7 @@
 
 #include "fitplan.h"
 #include "jobfolder.h"
+#include "mediaformats.h"
 #include "typedsize.h"
 
 #include <array>
@@ -15,37 +16,13 @@ using budget::Rational;
 
 namespace {
 
-// The extension and the words of each container the engine models.
-// TODO(formats): ask the shared table of containers for both once it lands.
+// The containers of the engine's table, as the form offers them.
 std::vector<ContainerOffer> MakeOffers() {
     std::vector<ContainerOffer> offers;
-    for (const budget::ContainerModel& model : budget::ContainerModels()) {
-        ContainerOffer offer{model.container, std::string(model.name), {}, {}};
-        switch (model.container) {
-        case Container::Mp4:
-            offer.extension = "mp4";
-            offer.label = "MP4 video";
-            break;
-        case Container::Mkv:
-            offer.extension = "mkv";
-            offer.label = "Matroska video";
-            break;
-        case Container::Webm:
-            offer.extension = "webm";
-            offer.label = "WebM video";
-            break;
-        case Container::Avi:
-            offer.extension = "avi";
-            offer.label = "AVI video";
-            break;
-        case Container::MpegTs:
-            offer.extension = "ts";
-            offer.label = "MPEG transport stream";
-            break;
-        case Container::None:
-            continue; // a budget of bare streams: no file to make
-        }
-        offers.push_back(std::move(offer));
+    for (const budget::ContainerFacts& facts : budget::Containers()) {
+        offers.push_back({facts.container, std::string(budget::ModelOf(facts.container).name),
+                          std::string(facts.extensions.front().substr(1)),
+                          std::string(facts.label)});
     }
     return offers;
 }
@@ -71,7 +48,12 @@ std::string FileName(const std::string& path) {
 }
 
 std::string CodecName(const std::string& codec) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kNames{{
+    for (const budget::VideoCodecFacts& video : budget::VideoCodecs()) {
+        if (video.name == codec) {
+            return std::string(video.label);
+        }
+    }
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kAudio{{
         {"aac", "AAC"},
         {"opus", "Opus"},
         {"mp3", "MP3"},
@@ -79,11 +61,9 @@ std::string CodecName(const std::string& codec) {
         {"eac3", "E-AC-3"},
         {"vorbis", "Vorbis"},
         {"flac", "FLAC"},
-        {"h264", "H.264"},
         {"hevc", "H.265"},
-        {"vp9", "VP9"},
     }};
-    for (const auto& [code, name] : kNames) {
+    for (const auto& [code, name] : kAudio) {
         if (code == codec) {
             return std::string(name);
         }
@@ -147,7 +127,7 @@ const ContainerOffer& OfferOf(Container container) {
 }
 
 std::optional<Container> ContainerOfOutput(const std::string& name) {
-    const auto container = fit::ContainerOfName(name);
+    const auto container = budget::ContainerOfName(name);
     if (container && *container == Container::None) {
         return std::nullopt;
     }
@@ -359,10 +339,7 @@ bool FitSession::ProberMissing() const {
 }
 
 int FitSession::UsualKbps() const {
-    return static_cast<int>((fit::AudioEncoderOf(form_.container) == "libopus"
-                                 ? fit::kDefaultOpusBitsPerSecond
-                                 : fit::kDefaultAudioBitsPerSecond) /
-                            1000);
+    return static_cast<int>(budget::FactsOf(form_.container).audioBitsPerSecond / 1000);
 }
 
 std::vector<TrackOffer> FitSession::Tracks() const {
@@ -380,7 +357,7 @@ std::vector<TrackOffer> FitSession::Tracks() const {
         if (!track.language.empty() && track.language != "und") {
             offer.description += " (" + track.language + ")";
         }
-        offer.canKeep = fit::ContainerHolds(form_.container, track.codec);
+        offer.canKeep = budget::HoldsAudio(form_.container, track.codec);
         if (!offer.canKeep) {
             offer.whyNotKeep = OfferOf(form_.container).label + " cannot hold this track's " +
                                CodecName(track.codec) + " as it is, so it is re-encoded.";
@@ -439,11 +416,10 @@ void FitSession::ProposeOutput() {
     const bool edited = output_ != proposed_;
     if (edited) {
         // A name typed keeps its stem; a known extension follows the container.
-        std::filesystem::path typed(output_);
         const auto named = ContainerOfOutput(output_);
-        if (!typed.filename().empty() && named && *named != form_.container) {
-            typed.replace_extension("." + extension);
-            output_ = typed.string();
+        if (!std::filesystem::path(output_).filename().empty() && named &&
+            *named != form_.container) {
+            output_ = budget::WithExtension(output_, form_.container).string();
         }
         return;
     }
