@@ -63,6 +63,9 @@ constexpr std::array<SizeUnit, 5> kUnits{{
     {"kB", "kB (1,000 bytes)"},
 }};
 
+// The lowest screen (in logical pixels) that shows the budget beside the job.
+constexpr int kBudgetInViewHeight = 300;
+
 char DecimalSeparator() {
     const QString point = QLocale().decimalPoint();
     return point.size() == 1 && point.front().unicode() < 0x80 ? point.front().toLatin1() : '.';
@@ -124,6 +127,8 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
+    // On a low screen the form may shrink to a few lines; what is in view stays.
+    scroll_->setMinimumHeight(scroll_->fontMetrics().height() * 3);
     content_ = new QWidget(scroll_);
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -135,17 +140,30 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     layout->addWidget(audioBox_);
     audioBox_->hide();
     layout->addWidget(BuildOutputRow());
+    QGroupBox* budgetBox = BuildBudgetBox();
+    // On a screen too low for the budget and the job both (3x on a laptop's
+    // 768 lines leaves 256), the budget scrolls with the form.
+    const QScreen* shown = screen();
+    const bool roomy =
+        shown == nullptr || shown->availableGeometry().height() >= kBudgetInViewHeight;
+    if (!roomy) {
+        layout->addWidget(budgetBox);
+    }
     layout->addStretch(1);
     scroll_->setWidget(content_);
+    scroll_->viewport()->installEventFilter(this);
     outer->addWidget(scroll_, 1);
 
     fixed_ = new QWidget(central);
     auto* fixedLayout = new QVBoxLayout(fixed_);
     fixedLayout->setContentsMargins(0, 0, 0, 0);
-    fixedLayout->addWidget(BuildBudgetBox());
+    if (roomy) {
+        fixedLayout->addWidget(budgetBox);
+    }
     job_ = new JobView(announcer_, fixed_);
     fixedLayout->addWidget(job_);
     outer->addWidget(fixed_);
+    fixed_->installEventFilter(this);
 
     // The desktop's keys: Ctrl+Q quits, Ctrl+W closes the window (its only one).
     for (const QKeySequence::StandardKey key : {QKeySequence::Quit, QKeySequence::Close}) {
@@ -199,7 +217,40 @@ void FitWindow::GuardWheel(QWidget* control) {
     control->installEventFilter(this);
 }
 
+void FitWindow::FitContentHeight() {
+    // A scroll area sizes its widget by its minimum size, which knows nothing
+    // of wrapped texts: at the width in view they may need more lines.
+    // A layout keeps the height it worked out for a width, though a text in
+    // a box within it has changed since: both are asked afresh.
+    const int width = scroll_->viewport()->width();
+    QLayout* layout = content_->layout();
+    for (QWidget* part : {content_, fixed_}) {
+        for (QWidget* inner : part->findChildren<QWidget*>()) {
+            if (inner->layout() != nullptr) {
+                inner->updateGeometry();
+            }
+        }
+        part->layout()->invalidate();
+    }
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalMinimumSize().height();
+    if (content_->minimumHeight() != needed) {
+        content_->setMinimumHeight(needed);
+    }
+    // The same for the part in view: the window gives it the height of its
+    // size hint, for a width it may not have.
+    QLayout* fixed = fixed_->layout();
+    const int fixedNeeded = fixed->hasHeightForWidth() ? fixed->totalHeightForWidth(fixed_->width())
+                                                       : fixed->totalMinimumSize().height();
+    if (fixed_->minimumHeight() != fixedNeeded) {
+        fixed_->setMinimumHeight(fixedNeeded);
+    }
+}
+
 bool FitWindow::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == scroll_->viewport() || watched == fixed_) && event->type() == QEvent::Resize) {
+        FitContentHeight();
+    }
     if (event->type() == QEvent::Wheel) {
         auto* control = qobject_cast<QWidget*>(watched);
         if (control && !control->hasFocus()) {
@@ -223,19 +274,22 @@ void FitWindow::keyPressEvent(QKeyEvent* event) {
 QGroupBox* FitWindow::BuildSourceBox() {
     auto* box = new QGroupBox(tr("Video"), content_);
     auto* layout = new QVBoxLayout(box);
-    auto* row = new QHBoxLayout;
+    // The name and the facts on lines of their own, the whole width: a long
+    // name beside a button would leave the text too narrow to wrap whole.
     fileLabel_ = new QLabel(tr("No video yet: drop one on this window, or open one."), box);
     fileLabel_->setWordWrap(true);
     fileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    openButton_ = new QPushButton(tr("&Open a video…"), box);
-    row->addWidget(fileLabel_, 1);
-    row->addWidget(openButton_, 0, Qt::AlignTop);
-    layout->addLayout(row);
+    layout->addWidget(fileLabel_);
     factsLabel_ = new QLabel(box);
     factsLabel_->setWordWrap(true);
     factsLabel_->setAccessibleDescription(tr("What the video holds"));
     factsLabel_->hide();
     layout->addWidget(factsLabel_);
+    openButton_ = new QPushButton(tr("&Open a video…"), box);
+    auto* row = new QHBoxLayout;
+    row->addWidget(openButton_);
+    row->addStretch(1);
+    layout->addLayout(row);
 
     // Facts typed in place of a file, when no file can be read.
     typedBox_ = new QWidget(box);
@@ -266,16 +320,23 @@ QGroupBox* FitWindow::BuildSourceBox() {
 
 QGroupBox* FitWindow::BuildTargetBox() {
     auto* box = new QGroupBox(tr("Where it must fit"), content_);
-    auto* form = new QFormLayout(box);
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    // The note under the target sits beside the form, not in it: a form
+    // layout gives a wrapped text fewer lines than it needs.
+    auto* column = new QVBoxLayout(box);
+    auto* targetRow = new QFormLayout;
+    auto* form = new QFormLayout;
     target_ = new QComboBox(box);
     // Long names never widen the window: the list shows them whole.
     target_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     target_->setMinimumContentsLength(24);
-    form->addRow(tr("&Target:"), target_);
+    auto* targetLabel = new QLabel(tr("&Target:"), box);
+    targetLabel->setBuddy(target_);
+    targetRow->addRow(targetLabel, target_);
     targetNote_ = new QLabel(box);
     targetNote_->setWordWrap(true);
-    form->addRow(QString(), targetNote_);
+    column->addLayout(targetRow);
+    column->addWidget(targetNote_);
+    column->addLayout(form);
 
     auto* sizeRow = new QHBoxLayout;
     size_ = new QLineEdit(box);
@@ -420,6 +481,7 @@ QWidget* FitWindow::BuildOutputRow() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(tr("Save &as:"), row);
     output_ = new QLineEdit(row);
+    output_->setObjectName(QStringLiteral("output"));
     label->setBuddy(output_);
     chooseButton_ = new QPushButton(tr("Choos&e…"), row);
     chooseButton_->setAccessibleName(tr("Choose the output file"));
@@ -645,6 +707,7 @@ void FitWindow::ShowSession() {
                                                : this->palette().color(QPalette::WindowText));
     messageLabel_->setPalette(palette);
     job_->SetBlocked(stopping_ ? tr("The session is ending.") : Q(session_.Blocked()));
+    FitContentHeight();
 }
 
 void FitWindow::ShowBudget() {

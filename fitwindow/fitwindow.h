@@ -85,6 +85,7 @@ private:
     QWidget* BuildOutputRow();
     void GuardWheel(QWidget* control);
     void GrowToForm();
+    void FitContentHeight();
     void FillTargets();
     void Remember();
     void Restore();
