@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -194,7 +195,9 @@ QSize FitWindow::sizeHint() const {
     // The whole form where the screen has room for it.
     const QLayout* outer = centralWidget()->layout();
     const QMargins margins = outer->contentsMargins();
-    QSize wanted(std::max(content_->sizeHint().width(), fixed_->sizeHint().width()) +
+    // Wrapped texts ask for little width; lines of about 100 letters read well.
+    const int readable = fontMetrics().averageCharWidth() * 100;
+    QSize wanted(std::max({content_->sizeHint().width(), fixed_->sizeHint().width(), readable}) +
                      margins.left() + margins.right() +
                      style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                  content_->sizeHint().height() + fixed_->sizeHint().height() + outer->spacing() +
@@ -718,7 +721,11 @@ void FitWindow::ShowBudget() {
     const std::vector<std::string> parts = session_.PartTexts();
     QStringList described;
     for (std::size_t i = 0; i < legend_.size(); ++i) {
-        const QString text = i < parts.size() ? Q(parts[i]) : QString();
+        // A figure, its unit and its share are never split across lines.
+        QString text = i < parts.size() ? Q(parts[i]) : QString();
+        static const QRegularExpression kUnitSpace(QStringLiteral("(\\d) (%|[kMGT]?i?B\\b)"));
+        text.replace(kUnitSpace, QStringLiteral("\\1\u00a0\\2"));
+        text.replace(QStringLiteral(" ("), QStringLiteral("\u00a0("));
         legend_[i]->setText(text);
         legend_[i]->setToolTip(planned ? Q(GroupedBytes(budget::RoundToNearest(preview.parts[i])))
                                        : QString());
