@@ -167,9 +167,17 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     fixed_->installEventFilter(this);
 
     // The desktop's keys: Ctrl+Q quits, Ctrl+W closes the window (its only one).
-    for (const QKeySequence::StandardKey key : {QKeySequence::Quit, QKeySequence::Close}) {
+    // Every platform binding of each, and the letters themselves where a platform has none.
+    const std::pair<QKeySequence::StandardKey, QKeySequence> kKeys[] = {
+        {QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)}};
+    for (const auto& [standard, own] : kKeys) {
+        QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+        if (!keys.contains(own)) {
+            keys << own;
+        }
         auto* action = new QAction(this);
-        action->setShortcut(key);
+        action->setShortcuts(keys);
         connect(action, &QAction::triggered, this, &QWidget::close);
         addAction(action);
     }
