@@ -715,13 +715,23 @@ ResultText FitSession::Result(const fit::JobResult& result,
                        "). Its own words are in the details; the command can be repeated in a "
                        "terminal.";
         break;
+    case fit::JobEnd::SourceChanged:
+        text.summary = "The video changed while it was being read (" + result.message +
+                       "). Wait until it is copied or saved whole, then make the file again.";
+        break;
+    case fit::JobEnd::Stalled:
+        text.summary = "The encoder stopped making progress and was ended (" + result.message +
+                       "). Make the file again; if it stops again, the details say where.";
+        break;
     case fit::JobEnd::EncoderMissing:
     case fit::JobEnd::OutputRefused:
         text.summary = AsSentence(result.message);
         break;
     }
     if (!result.encoderLines.empty()) {
-        text.details += text.details.empty() ? "ffmpeg said:" : "\nffmpeg said:";
+        const std::string program =
+            result.failedProgram.empty() ? std::string("ffmpeg") : result.failedProgram;
+        text.details += (text.details.empty() ? "" : "\n") + program + " said:";
         for (const std::string& line : result.encoderLines) {
             text.details += "\n" + line;
         }

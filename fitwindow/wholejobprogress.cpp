@@ -44,6 +44,7 @@ double WholeJobProgress::WeightDone(const fit::JobProgress& progress) const {
     case fit::JobState::SecondPass:
         return audio + kFirstWeight + triesBefore + kTryWeight * fraction;
     case fit::JobState::Judging:
+    case fit::JobState::CheckingEnd:
     case fit::JobState::Done:
     case fit::JobState::Failed:
     case fit::JobState::Cancelled:
@@ -83,6 +84,8 @@ std::string WholeJobProgress::Step() const {
                " kbit/s";
     case fit::JobState::Judging:
         return "Checking the size of " + attempt;
+    case fit::JobState::CheckingEnd:
+        return "Checking that " + attempt + " is whole";
     case fit::JobState::Done:
         return "Done";
     case fit::JobState::Failed:
