@@ -570,6 +570,11 @@ std::vector<std::string> FitSession::Messages() const {
             if (MakingAnyway()) {
                 lines.push_back("The video already fits; a new file is made all the same.");
             }
+            if (budget::DefaultVideoCodec(form_.container) != budget::VideoCodec::H264) {
+                lines.push_back(OfferOf(form_.container).label +
+                                " is made with a slower encoder: expect it to take several "
+                                "times as long as MP4 or Matroska.");
+            }
             break;
         case PreviewState::NoSource:
         case PreviewState::NoLimit:

@@ -788,6 +788,7 @@ void FitWindow::ShowTracks() {
             row->choice->setAccessibleName(tr("%1: what becomes of it").arg(name));
             row->kbps = new QSpinBox(audioBox_);
             row->kbps->setRange(8, 512);
+            row->kbps->setToolTip(tr("From 8 to 512 kbit/s"));
             row->kbps->setSuffix(QStringLiteral(" kbit/s"));
             row->kbps->setAccessibleName(tr("%1: rate to re-encode at").arg(name));
             row->reason = new QLabel(audioBox_);

@@ -109,19 +109,21 @@ def main():
         problems.append("the budget bar does not describe its parts: %r"
                         % (bar.description if bar else None))
 
-    progress = named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress")
+    # The progress bar shows once a job runs: an empty one reads as a text field.
+    if named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress") is not None:
+        problems.append("a progress bar is shown before anything is encoded")
     make = named(window, pyatspi.ROLE_PUSH_BUTTON, "Make the file")
     cancel = named(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel")
-    if progress is None or make is None or cancel is None:
-        problems.append("no progress bar, 'Make the file' or 'Cancel' button: %r"
+    if make is None or cancel is None:
+        problems.append("no 'Make the file' or 'Cancel' button: %r"
                         % [(n.getRoleName(), n.name) for n in nodes if n.getRole() in CONTROL_ROLES])
     else:
-        value = progress.queryValue()
-        if (value.currentValue, value.maximumValue) != (0, 100):
-            problems.append("progress reads %r of %r before encoding"
-                            % (value.currentValue, value.maximumValue))
         press(make)
-        if not wait_for(lambda: progress.queryValue().currentValue > 0, 120):
+
+        def growing():
+            progress = named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress")
+            return progress is not None and progress.queryValue().currentValue > 0
+        if not wait_for(growing, 120):
             problems.append("the progress bar's value never grew")
         # Found again: the tree may have been rebuilt while the encode began.
         cancel = named(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel")

@@ -158,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SessionTest, KeepIsOfferedOnlyWhereTheContainerHoldsTheCodec) {
     session.ChooseContainer(Container::Webm);
+    // And the wait it means is said before the start.
+    EXPECT_NE(session.Messages().back().find("slower encoder"), std::string::npos);
+    EXPECT_FALSE(session.MessagesAreProblems());
     const auto tracks = session.Tracks();
     EXPECT_FALSE(tracks[0].canKeep);
     EXPECT_NE(tracks[0].whyNotKeep.find("cannot hold this track's AAC"), std::string::npos);
