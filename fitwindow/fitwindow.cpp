@@ -1,7 +1,7 @@
 #include "fitwindow.h"
 
 #include "announcer.h"
-#include "budgetbar.h"
+#include "budgetview.h"
 #include "childprocess.h"
 #include "droppedfiles.h"
 #include "formscrollarea.h"
@@ -31,7 +31,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -141,7 +140,8 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     layout->addWidget(audioBox_);
     audioBox_->hide();
     layout->addWidget(BuildOutputRow());
-    QGroupBox* budgetBox = BuildBudgetBox();
+    budget_ = new BudgetView(this);
+    QWidget* budgetBox = budget_;
     // On a screen too low for the budget and the job both (3x on a laptop's
     // 768 lines leaves 256), the budget scrolls with the form.
     const QScreen* shown = screen();
@@ -445,47 +445,6 @@ void FitWindow::SizeTyped() {
     ShowSession();
 }
 
-QGroupBox* FitWindow::BuildBudgetBox() {
-    auto* box = new QGroupBox(tr("Budget"), this);
-    auto* layout = new QVBoxLayout(box);
-    rateLabel_ = new QLabel(box);
-    rateLabel_->setAccessibleDescription(tr("Video bitrate"));
-    rateLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont big = rateLabel_->font();
-    big.setBold(true);
-    rateLabel_->setFont(big);
-    layout->addWidget(rateLabel_);
-    bar_ = new BudgetBar(box);
-    layout->addWidget(bar_);
-    // The parts in three columns of a colour and its words: short enough for a small screen.
-    auto* legend = new QGridLayout;
-    constexpr int kColumns = 3;
-    for (std::size_t i = 0; i < kBudgetParts.size(); ++i) {
-        auto* swatch = new QLabel(box);
-        const int side = swatch->fontMetrics().height() * 3 / 4;
-        swatch->setFixedSize(side, side);
-        swatch->setStyleSheet(QStringLiteral("background: %1; border: 1px solid palette(mid);")
-                                  .arg(BudgetBar::ColorOf(kBudgetParts[i]).name()));
-        auto* text = new QLabel(box);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        const int row = static_cast<int>(i) / kColumns;
-        const int column = static_cast<int>(i) % kColumns * 2;
-        legend->addWidget(swatch, row, column);
-        legend->addWidget(text, row, column + 1);
-        legend->setColumnStretch(column + 1, 1);
-        swatches_.push_back(swatch);
-        legend_.push_back(text);
-    }
-    layout->addLayout(legend);
-    messageLabel_ = new QLabel(box);
-    messageLabel_->setWordWrap(true);
-    messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    messageLabel_->setAccessibleDescription(tr("Message"));
-    layout->addWidget(messageLabel_);
-    return box;
-}
-
 QWidget* FitWindow::BuildOutputRow() {
     auto* row = new QWidget(content_);
     auto* layout = new QHBoxLayout(row);
@@ -701,52 +660,9 @@ void FitWindow::ShowSession() {
         const QSignalBlocker block(output_);
         output_->setText(Q(session_.Output()));
     }
-    ShowBudget();
-
-    const QStringList lines = [&] {
-        QStringList all;
-        for (const std::string& line : session_.Messages()) {
-            all << Q(line);
-        }
-        return all;
-    }();
-    messageLabel_->setText(lines.join(QLatin1Char('\n')));
-    messageLabel_->setVisible(!lines.isEmpty());
-    QPalette palette = messageLabel_->palette();
-    palette.setColor(QPalette::WindowText, session_.MessagesAreProblems()
-                                               ? QColor(0xa0, 0x10, 0x10)
-                                               : this->palette().color(QPalette::WindowText));
-    messageLabel_->setPalette(palette);
+    budget_->Show(session_);
     job_->SetBlocked(stopping_ ? tr("The session is ending.") : Q(session_.Blocked()));
     FitContentHeight();
-}
-
-void FitWindow::ShowBudget() {
-    const BudgetPreview& preview = session_.Preview();
-    const bool planned = preview.state == PreviewState::Planned;
-    bar_->SetPreview(preview);
-    bar_->setVisible(planned);
-    const std::vector<std::string> parts = session_.PartTexts();
-    QStringList described;
-    for (std::size_t i = 0; i < legend_.size(); ++i) {
-        // A figure, its unit and its share are never split across lines.
-        QString text = i < parts.size() ? Q(parts[i]) : QString();
-        static const QRegularExpression kUnitSpace(QStringLiteral("(\\d) (%|[kMGT]?i?B\\b)"));
-        text.replace(kUnitSpace, QStringLiteral("\\1\u00a0\\2"));
-        text.replace(QStringLiteral(" ("), QStringLiteral("\u00a0("));
-        legend_[i]->setText(text);
-        legend_[i]->setToolTip(planned ? Q(GroupedBytes(budget::RoundToNearest(preview.parts[i])))
-                                       : QString());
-        legend_[i]->setVisible(planned);
-        swatches_[i]->setVisible(planned);
-        if (planned) {
-            described << text;
-        }
-    }
-    bar_->setAccessibleDescription(described.join(QStringLiteral("; ")));
-    rateLabel_->setText(Q(session_.RateText()));
-    rateLabel_->setToolTip(Q(session_.RateDetails()));
-    rateLabel_->setVisible(planned);
 }
 
 void FitWindow::ShowHeights() {
@@ -836,7 +752,7 @@ void FitWindow::ShowTracks() {
 }
 
 QString FitWindow::Message() const {
-    return messageLabel_->text();
+    return budget_->Message();
 }
 
 QString FitWindow::Result() const {

@@ -31,7 +31,7 @@ class TAnnouncer;
 
 namespace quillmere::fitwindow {
 
-class BudgetBar;
+class BudgetView;
 class JobView;
 
 struct FitWindowSetup {
@@ -81,7 +81,6 @@ private:
 
     QGroupBox* BuildSourceBox();
     QGroupBox* BuildTargetBox();
-    QGroupBox* BuildBudgetBox();
     QWidget* BuildOutputRow();
     void GuardWheel(QWidget* control);
     void GrowToForm();
@@ -96,7 +95,6 @@ private:
     void ShowSession();
     void ShowTracks();
     void ShowHeights();
-    void ShowBudget();
     void SizeTyped();
 
     void Encode();
@@ -139,13 +137,9 @@ private:
     QGroupBox* audioBox_ = nullptr;
     QGridLayout* audioGrid_ = nullptr;
     std::vector<std::unique_ptr<TrackRow>> tracks_;
-    QLabel* rateLabel_ = nullptr;
-    BudgetBar* bar_ = nullptr;
-    std::vector<QWidget*> swatches_;
-    std::vector<QLabel*> legend_;
-    QLabel* messageLabel_ = nullptr;
     QLineEdit* output_ = nullptr;
     QPushButton* chooseButton_ = nullptr;
+    BudgetView* budget_ = nullptr;
     JobView* job_ = nullptr;
     TAnnouncer* announcer_ = nullptr;
 };
