@@ -6,6 +6,7 @@
 #include "droppedfiles.h"
 #include "formscrollarea.h"
 #include "jobview.h"
+#include "tracksview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,41 +72,11 @@ char DecimalSeparator() {
     return point.size() == 1 && point.front().unicode() < 0x80 ? point.front().toLatin1() : '.';
 }
 
-constexpr int kKeep = 0;
-constexpr int kEncode = 1;
-constexpr int kDrop = 2;
-
-int IndexOf(fit::AudioChoice choice) {
-    switch (choice) {
-    case fit::AudioChoice::Copy:
-        return kKeep;
-    case fit::AudioChoice::Drop:
-        return kDrop;
-    case fit::AudioChoice::Encode:
-        break;
-    }
-    return kEncode;
-}
-
-fit::AudioChoice ChoiceAt(int index) {
-    return index == kKeep   ? fit::AudioChoice::Copy
-           : index == kDrop ? fit::AudioChoice::Drop
-                            : fit::AudioChoice::Encode;
-}
-
 QString FilterOf(const ContainerOffer& offer) {
     return QStringLiteral("%1 (*.%2)").arg(Q(offer.label), Q(offer.extension));
 }
 
 } // namespace
-
-// One audio track's row: what it is, what becomes of it, at which rate.
-struct FitWindow::TrackRow {
-    QLabel* description = nullptr;
-    QComboBox* choice = nullptr;
-    QSpinBox* kbps = nullptr;
-    QLabel* reason = nullptr;
-};
 
 FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)),
@@ -134,11 +105,17 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BuildSourceBox());
     layout->addWidget(BuildTargetBox());
-    audioBox_ = new QGroupBox(tr("Audio tracks"), content_);
-    audioGrid_ = new QGridLayout(audioBox_);
-    audioGrid_->setColumnStretch(0, 1);
+    audioBox_ = new TracksView(this, content_);
     layout->addWidget(audioBox_);
     audioBox_->hide();
+    connect(audioBox_, &TracksView::Chosen, this, [this](int track, fit::AudioChoice choice) {
+        session_.ChooseTrack(static_cast<std::size_t>(track), choice);
+        ShowSession();
+    });
+    connect(audioBox_, &TracksView::RateSet, this, [this](int track, int kbps) {
+        session_.SetTrackKbps(static_cast<std::size_t>(track), kbps);
+        ShowSession();
+    });
     layout->addWidget(BuildOutputRow());
     budget_ = new BudgetView(this);
     QWidget* budgetBox = budget_;
@@ -655,7 +632,7 @@ void FitWindow::ShowSession() {
         anyway_->setChecked(session_.MakingAnyway());
     }
     ShowHeights();
-    ShowTracks();
+    audioBox_->Show(session_.Tracks(), runner_.Running(), height_, output_);
     if (output_->text().trimmed() != Q(session_.Output())) {
         const QSignalBlocker block(output_);
         output_->setText(Q(session_.Output()));
@@ -679,76 +656,6 @@ void FitWindow::ShowHeights() {
     }
     const QSignalBlocker block(height_);
     height_->setCurrentIndex(std::max(0, height_->findData(session_.Form().height.value_or(0))));
-}
-
-void FitWindow::ShowTracks() {
-    const std::vector<TrackOffer> offers = session_.Tracks();
-    if (offers.size() != tracks_.size()) {
-        for (const auto& row : tracks_) {
-            delete row->description;
-            delete row->choice;
-            delete row->kbps;
-            delete row->reason;
-        }
-        tracks_.clear();
-        QWidget* previous = height_;
-        for (std::size_t i = 0; i < offers.size(); ++i) {
-            auto row = std::make_unique<TrackRow>();
-            const QString name = tr("Track %1").arg(i + 1);
-            row->description = new QLabel(audioBox_);
-            row->description->setWordWrap(true);
-            row->choice = new QComboBox(audioBox_);
-            row->choice->addItem(tr("Keep as it is"));
-            row->choice->addItem(tr("Re-encode"));
-            row->choice->addItem(tr("Leave out"));
-            row->choice->setAccessibleName(tr("%1: what becomes of it").arg(name));
-            row->kbps = new QSpinBox(audioBox_);
-            row->kbps->setRange(8, 512);
-            row->kbps->setToolTip(tr("From 8 to 512 kbit/s"));
-            row->kbps->setSuffix(QStringLiteral(" kbit/s"));
-            row->kbps->setAccessibleName(tr("%1: rate to re-encode at").arg(name));
-            row->reason = new QLabel(audioBox_);
-            row->reason->setWordWrap(true);
-            GuardWheel(row->choice);
-            GuardWheel(row->kbps);
-            // In the order they are seen: between the height and the output.
-            setTabOrder(previous, row->choice);
-            setTabOrder(row->choice, row->kbps);
-            previous = row->kbps;
-            const int line = static_cast<int>(i) * 2;
-            audioGrid_->addWidget(row->description, line, 0);
-            audioGrid_->addWidget(row->choice, line, 1);
-            audioGrid_->addWidget(row->kbps, line, 2);
-            audioGrid_->addWidget(row->reason, line + 1, 0, 1, 3);
-            connect(row->choice, &QComboBox::currentIndexChanged, this, [this, i](int index) {
-                session_.ChooseTrack(i, ChoiceAt(index));
-                ShowSession();
-            });
-            connect(row->kbps, &QSpinBox::valueChanged, this, [this, i](int kbps) {
-                session_.SetTrackKbps(i, kbps);
-                ShowSession();
-            });
-            tracks_.push_back(std::move(row));
-        }
-        setTabOrder(previous, output_);
-    }
-    for (std::size_t i = 0; i < offers.size(); ++i) {
-        const TrackOffer& offer = offers[i];
-        TrackRow& row = *tracks_[i];
-        const QSignalBlocker blockChoice(row.choice);
-        const QSignalBlocker blockKbps(row.kbps);
-        row.description->setText(Q(offer.description));
-        // A copy the engine would refuse is offered disabled, with why.
-        auto* model = qobject_cast<QStandardItemModel*>(row.choice->model());
-        model->item(kKeep)->setEnabled(offer.canKeep);
-        row.choice->setItemData(kKeep, Q(offer.whyNotKeep), Qt::ToolTipRole);
-        row.choice->setCurrentIndex(IndexOf(offer.chosen.choice));
-        row.kbps->setValue(offer.chosen.kbps);
-        row.kbps->setEnabled(offer.chosen.choice == fit::AudioChoice::Encode && !runner_.Running());
-        row.reason->setText(Q(offer.whyNotKeep));
-        row.reason->setVisible(!offer.canKeep);
-    }
-    audioBox_->setVisible(!offers.empty());
 }
 
 QString FitWindow::Message() const {

@@ -33,6 +33,7 @@ namespace quillmere::fitwindow {
 
 class BudgetView;
 class JobView;
+class TracksView;
 
 struct FitWindowSetup {
     budget::TargetPresetList targets;
@@ -77,8 +78,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TrackRow;
-
     QGroupBox* BuildSourceBox();
     QGroupBox* BuildTargetBox();
     QWidget* BuildOutputRow();
@@ -93,7 +92,6 @@ private:
     void ChooseOutput();
     void OpenPath(const QString& path);
     void ShowSession();
-    void ShowTracks();
     void ShowHeights();
     void SizeTyped();
 
@@ -134,9 +132,7 @@ private:
     QDoubleSpinBox* margin_ = nullptr;
     QComboBox* height_ = nullptr;
     QCheckBox* anyway_ = nullptr;
-    QGroupBox* audioBox_ = nullptr;
-    QGridLayout* audioGrid_ = nullptr;
-    std::vector<std::unique_ptr<TrackRow>> tracks_;
+    TracksView* audioBox_ = nullptr;
     QLineEdit* output_ = nullptr;
     QPushButton* chooseButton_ = nullptr;
     BudgetView* budget_ = nullptr;

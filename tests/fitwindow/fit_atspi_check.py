@@ -110,7 +110,10 @@ def main():
                         % (bar.description if bar else None))
 
     # The progress bar shows once a job runs: an empty one reads as a text field.
-    if named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress") is not None:
+    def showing(node):
+        return node is not None and node.getState().contains(pyatspi.STATE_SHOWING)
+
+    if showing(named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress")):
         problems.append("a progress bar is shown before anything is encoded")
     make = named(window, pyatspi.ROLE_PUSH_BUTTON, "Make the file")
     cancel = named(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel")
@@ -122,7 +125,7 @@ def main():
 
         def growing():
             progress = named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress")
-            return progress is not None and progress.queryValue().currentValue > 0
+            return showing(progress) and progress.queryValue().currentValue > 0
         if not wait_for(growing, 120):
             problems.append("the progress bar's value never grew")
         # Found again: the tree may have been rebuilt while the encode began.
