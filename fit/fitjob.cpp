@@ -228,7 +228,8 @@ void FitJob::Report() {
     JobProgress progress;
     progress.state = state_;
     // The try running or being judged; judged tries are counted once recorded.
-    const bool inTry = state_ == JobState::SecondPass || state_ == JobState::Judging;
+    const bool inTry = state_ == JobState::SecondPass || state_ == JobState::Judging ||
+                       state_ == JobState::CheckingEnd;
     progress.tryNumber = static_cast<int>(result_.tries.size()) + (inTry ? 1 : 0);
     progress.videoKbps = state_ == JobState::FirstPass ? firstKbps_ : tryKbps_;
     if (reportsProgress_) {

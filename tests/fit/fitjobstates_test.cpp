@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -51,6 +52,7 @@ struct World {
     double videoSeconds = kSeconds;               // as a try's packets span
     std::string secondPassErr;                    // what the second pass says
     bool hangInFirstPass = false;
+    bool throwInSecondPass = false;
     std::function<void()> duringFirstPass;
     std::vector<Int128> secondPassKbps; // the rates asked, in order
     int started = 0;
@@ -133,6 +135,9 @@ public:
                 world_.duringFirstPass();
             }
             return std::make_unique<FakeChild>("", "", world_.hangInFirstPass);
+        }
+        if (world_.throwInSecondPass) {
+            throw std::runtime_error("a fault of the runner");
         }
         world_.secondPassKbps.push_back(kbps);
         WriteBytes(PathOf(argv.back()), world_.tryBytes(kbps));
@@ -305,6 +310,25 @@ TEST_F(FitJobStatesTest, AChildThatHangsIsEndedAndNamed) {
     const JobResult result = Run(Request(), 0.05);
     EXPECT_EQ(result.end, JobEnd::Stalled) << result.message;
     EXPECT_NE(result.message.find("first pass stalled"), std::string::npos) << result.message;
+    EXPECT_EQ(Listing(), (std::set<std::string>{"source.mkv"}));
+}
+
+TEST_F(FitJobStatesTest, AnExceptionThroughTheJobStillRemovesItsFiles) {
+    world_.throwInSecondPass = true;
+    const FitRequest request = Request();
+    {
+        FitJob job(request, std::get<FitPlan>(PlanFit(request, Source())), {},
+                   std::make_unique<FakeRunner>(world_));
+        EXPECT_THROW(
+            {
+                job.Start();
+                while (!job.Finished()) {
+                    job.Advance();
+                }
+            },
+            std::runtime_error);
+        EXPECT_FALSE(job.ExistingFiles().empty()); // the audio and the pass log, so far
+    }
     EXPECT_EQ(Listing(), (std::set<std::string>{"source.mkv"}));
 }
 
