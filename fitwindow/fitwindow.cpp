@@ -368,6 +368,18 @@ QGroupBox* FitWindow::BuildTargetBox() {
     anyway_->hide();
     form->addRow(QString(), anyway_);
 
+    // The two forms' labels in one column, as if they were one form.
+    int widest = targetLabel->sizeHint().width();
+    for (int row = 0; row < form->rowCount(); ++row) {
+        if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole)) {
+            widest = std::max(widest, label->sizeHint().width());
+        }
+    }
+    targetLabel->setMinimumWidth(widest);
+    if (QLayoutItem* first = form->itemAt(0, QFormLayout::LabelRole); first && first->widget()) {
+        first->widget()->setMinimumWidth(widest);
+    }
+
     for (QWidget* control :
          std::initializer_list<QWidget*>{target_, unit_, container_, margin_, height_}) {
         GuardWheel(control);
