@@ -3,6 +3,7 @@
 #include "fitplan.h"
 #include "jobfolder.h"
 #include "mediaformats.h"
+#include "picturequality.h"
 #include "typedsize.h"
 
 #include <array>
@@ -688,6 +689,15 @@ ResultText FitSession::Result(const fit::JobResult& result,
                        std::to_string(tries) + (tries == 1 ? " try." : " tries.");
         text.details =
             GroupedBytes(result.outputBytes) + " of " + GroupedBytes(form_.limitBytes) + ".";
+        if (result.pictureSsim) {
+            // How it looks, in words; the figure is for the details.
+            text.summary +=
+                " The picture " + std::string(fit::QualityWords(*result.pictureSsim)) + ".";
+            const Rational ssim(static_cast<Int128>(std::llround(*result.pictureSsim * 1000)),
+                                1000);
+            text.details +=
+                " Likeness to the source (SSIM): " + budget::ToRoundedString(ssim, 3) + ".";
+        }
         break;
     }
     case fit::JobEnd::Cancelled:

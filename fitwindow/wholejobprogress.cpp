@@ -45,6 +45,7 @@ double WholeJobProgress::WeightDone(const fit::JobProgress& progress) const {
         return audio + kFirstWeight + triesBefore + kTryWeight * fraction;
     case fit::JobState::Judging:
     case fit::JobState::CheckingEnd:
+    case fit::JobState::MeasuringPicture:
     case fit::JobState::Done:
     case fit::JobState::Failed:
     case fit::JobState::Cancelled:
@@ -86,6 +87,8 @@ std::string WholeJobProgress::Step() const {
         return "Checking the size of " + attempt;
     case fit::JobState::CheckingEnd:
         return "Checking that " + attempt + " is whole";
+    case fit::JobState::MeasuringPicture:
+        return "Comparing the picture with the source";
     case fit::JobState::Done:
         return "Done";
     case fit::JobState::Failed:

@@ -299,6 +299,10 @@ TEST_F(SessionTest, TheResultIsOneSentenceWithBytesInItsDetails) {
     EXPECT_EQ(text.summary,
               "Done: clip-discord.mp4 is 19.5 MB of the 20 MB limit (98 %), made in 2 tries.");
     EXPECT_EQ(text.details, "19,512,345 B of 20,000,000 B.");
+    done.pictureSsim = 0.9512;
+    const ResultText looked = session.Result(done, {});
+    EXPECT_EQ(looked.summary, text.summary + " The picture looks a little softer than the source.");
+    EXPECT_NE(looked.details.find("(SSIM): 0.951"), std::string::npos) << looked.details;
 
     fit::JobResult failed;
     failed.end = fit::JobEnd::EncoderFailed;
