@@ -104,8 +104,8 @@ struct ChildRun {
     std::string startError; // when not started
     ChildExit exit;
     std::string out;
-    std::string err;            // its last keptStderrBytes when bounded
-    bool errCut = false;        // the start of stderr was dropped
+    std::string err;               // its last keptStderrBytes when bounded
+    bool errCut = false;           // the start of stderr was dropped
     RunStop ended = RunStop::None; // when not None, the child was killed for it
 };
 [[nodiscard]] ChildRun RunToEnd(const std::vector<std::string>& argv,
