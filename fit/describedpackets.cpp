@@ -206,8 +206,9 @@ void DescribedPackets::Feed(std::string_view piece) {
             }
             continue;
         }
-        if (ended_ && !IsSpace(c)) {
-            Fail("ffprobe printed more after its description's end");
+        if (depth_ == 0 && !IsSpace(c) && (ended_ || c != '{')) {
+            Fail(ended_ ? "ffprobe printed more after its description's end"
+                        : "ffprobe's description is not a JSON object");
             return;
         }
         switch (c) {
@@ -222,10 +223,6 @@ void DescribedPackets::Feed(std::string_view piece) {
         case '[':
             if (depth_ == kMaxDepth) {
                 Fail("ffprobe's description nests deeper than any real one");
-                return;
-            }
-            if (depth_ == 0 && c != '{') {
-                Fail("ffprobe's description is not a JSON object");
                 return;
             }
             open_[static_cast<std::size_t>(depth_++)] = c;
@@ -265,7 +262,7 @@ void DescribedPackets::Feed(std::string_view piece) {
 }
 
 void DescribedPackets::Finish() {
-    if (!ended_) {
+    if (!Failed() && !ended_) {
         Fail(description_.empty() && !packetsSeen_ ? "ffprobe printed no description"
                                                    : "ffprobe's description ends before its end");
     }
