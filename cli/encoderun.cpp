@@ -167,7 +167,7 @@ EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, st
     }
     end.message = result.message;
     if (!result.encoderLines.empty()) {
-        end.message += "\nffmpeg said:";
+        end.message += "\n" + result.failedProgram + " said:";
         for (const std::string& line : result.encoderLines) {
             end.message += "\n  " + line;
         }

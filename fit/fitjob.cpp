@@ -248,6 +248,7 @@ void FitJob::ChildEnded(const platform::ChildExit& exit) {
 
 void FitJob::Failed(const std::string& what) {
     result_.encoderLines = LastLines(childErr_, kShownErrorLines);
+    result_.failedProgram = std::filesystem::path(command_.front()).filename().string();
     result_.failedCommand = CommandText(command_);
     const bool full = childErr_.find("No space left on device") != std::string::npos;
     if (full) {

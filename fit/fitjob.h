@@ -77,7 +77,8 @@ struct JobResult {
     std::vector<TryRecord> tries;              // every judged try, in order
     std::int64_t outputBytes = 0;              // the kept file's, when Fitted
     std::optional<std::int64_t> smallestBytes; // the smallest try's, when it did not fit
-    std::vector<std::string> encoderLines;     // ffmpeg's last lines, when it failed
+    std::vector<std::string> encoderLines;     // the failed program's last lines
+    std::string failedProgram;                 // whose lines they are: "ffmpeg", "ffprobe"
     std::string failedCommand;                 // the command that failed, to repeat it
 };
 
