@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +141,22 @@ public:
         : fixed_(fixed), count_(count), table_(table), bits_(bits) {}
 
     [[nodiscard]] std::uint64_t Count() const { return count_; }
+    // The bytes of `count` samples from `first` on, all within Count(); in
+    // one step when every sample has the same size (a count may be 2^32
+    // without a table to hold it). Below 2^63: at most 2^32 sizes below 2^32,
+    // or the fixed size times a count that the caller keeps below 2^62 / size.
+    [[nodiscard]] std::uint64_t Sum(std::uint64_t first, std::uint64_t count) const {
+        if (bits_ == 0) {
+            return fixed_ * count;
+        }
+        std::uint64_t sum = 0;
+        for (std::uint64_t sample = first; sample < first + count; ++sample) {
+            sum += Size(sample);
+        }
+        return sum;
+    }
+    [[nodiscard]] bool Fixed() const { return bits_ == 0; }
+    [[nodiscard]] std::uint64_t FixedSize() const { return fixed_; }
     [[nodiscard]] std::uint64_t Size(std::uint64_t sample) const {
         if (bits_ == 0) {
             return fixed_;
@@ -280,6 +295,7 @@ bool ReadChunks(std::string_view stbl, const SampleSizes& sizes, Mp4Track& track
             return false;
         }
     }
+    constexpr std::uint64_t kMost = std::uint64_t{1} << 62;
     const std::uint64_t chunks = offsets.size() / offsetBytes;
     if (chunks > 0 && runs.empty()) {
         error = "the samples per chunk (stsc) are missing";
@@ -300,27 +316,28 @@ bool ReadChunks(std::string_view stbl, const SampleSizes& sizes, Mp4Track& track
             error = "the chunks (stsc) hold more samples than the track has";
             return false;
         }
-        std::uint64_t chunkBytes = 0;
-        for (std::uint64_t i = 0; i < inChunk; ++i) {
-            chunkBytes += sizes.Size(sample++); // 2^32 samples of 2^32 bytes at most
+        if (sizes.Fixed() && sizes.FixedSize() != 0 && inChunk > kMost / sizes.FixedSize()) {
+            error = "a chunk holds more bytes than any file";
+            return false;
         }
+        const std::uint64_t chunkBytes = sizes.Sum(sample, inChunk);
+        sample += inChunk;
         const std::uint64_t offset = BigEndian(
             offsets.substr(static_cast<std::size_t>(chunk - 1) * offsetBytes, offsetBytes));
-        if (offset > std::numeric_limits<std::uint64_t>::max() / 4 - chunkBytes) {
+        if (offset > kMost) {
             error = "a chunk lies beyond any file";
             return false;
         }
         bytes += chunkBytes;
         dataEnd = std::max(dataEnd, offset + chunkBytes);
+        if (bytes > kMost || dataEnd > kMost) {
+            error = "a track holds more bytes than any file";
+            return false;
+        }
     }
     if (sample != samples) {
         error = "the chunks (stsc) hold " + std::to_string(sample) + " samples of " +
                 std::to_string(samples);
-        return false;
-    }
-    constexpr std::uint64_t kMost = std::uint64_t{1} << 62;
-    if (bytes > kMost || dataEnd > kMost) {
-        error = "a track holds more bytes than any file";
         return false;
     }
     track.bytes = static_cast<std::int64_t>(bytes);

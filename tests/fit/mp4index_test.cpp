@@ -88,6 +88,18 @@ TEST(Mp4IndexTest, CompactSizesOfFourBitsWithAnOddCount) {
     EXPECT_EQ(std::get<Mp4Index>(read).tracks[0].bytes, 1 + 2 + 3);
 }
 
+TEST(Mp4IndexTest, AHugeCountOfOneSizeIsAddedInOneStep) {
+    // Four billion samples without a table of sizes: no loop over them.
+    Tables t;
+    t.sizes = FullBox("stsz", U32(3) + U32(0xFFFFFFFF));
+    t.durations = FullBox("stts", U32(1) + U32(0xFFFFFFFF) + U32(1));
+    t.perChunk = FullBox("stsc", U32(1) + U32(1) + U32(0xFFFFFFFF) + U32(1));
+    t.offsets = FullBox("stco", U32(1) + U32(0));
+    const auto read = ReadMp4Index(Moov(t));
+    ASSERT_TRUE(std::holds_alternative<Mp4Index>(read)) << std::get<std::string>(read);
+    EXPECT_EQ(std::get<Mp4Index>(read).tracks[0].bytes, std::int64_t{3} * 0xFFFFFFFF);
+}
+
 TEST(Mp4IndexTest, SixtyFourBitAndToTheEndBoxSizes) {
     const std::string trak = Trak(Tables{});
     // The same track in a box of 64-bit size, then in one of size 0 (to the end).
