@@ -1,6 +1,6 @@
 #pragma once
 
-// SIGINT (Ctrl+C), SIGTERM and SIGHUP made ours while a long step runs (a
+// SIGINT (Ctrl+C), SIGTERM, SIGHUP, SIGPIPE and SIGQUIT made ours while a long step runs (a
 // source read, an encode), and as they were afterwards: the handler only
 // notes the signal and wakes a pipe, so that the step ends cleanly, removes
 // what it made, and the outcome says which signal stopped it.
@@ -23,9 +23,11 @@ public:
     [[nodiscard]] static int Caught();
 
 private:
-    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+    // SIGPIPE: the terminal's reader went away (`| head -1`); SIGQUIT: Ctrl+\.
+    // Both would end the program without its cleanup.
+    static constexpr std::array<int, 5> kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
     int pipe_[2] = {-1, -1};
-    std::array<struct sigaction, 3> previous_{};
+    std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
 } // namespace quillmere::cli
