@@ -8,6 +8,7 @@
 #include "outcome.h"
 #include "sourceanswer.h"
 #include "sourceprobe.h"
+#include "sourcereading.h"
 #include "sourcerequest.h"
 #include "targetanswers.h"
 #include "textanswer.h"
@@ -115,9 +116,11 @@ Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
     fit::FitRequest& fit = request->fit;
     fit.ffmpeg = settings.ffmpeg;
     fit.ffprobe = settings.ffprobe;
-    const fit::ProbeResult source = fit::ProbeSource(fit.source.string(), fit.ffprobe);
+    const SourceRead read =
+        ReadSource(fit.source.string(), fit.ffprobe, streams.err, settings.stderrIsTerminal);
+    const fit::ProbeResult& source = read.result;
     if (!source.HasValue()) {
-        return {OutcomeOf(source.Error().failure), source.Error().message};
+        return {OutcomeOfRead(source.Error(), read.stopSignal), source.Error().message};
     }
     const std::variant<fit::FitPlan, fit::PlanRefusal> planned = fit::PlanFit(fit, *source);
     if (const auto* refusal = std::get_if<fit::PlanRefusal>(&planned)) {

@@ -1,5 +1,7 @@
 #include "encoderun.h"
 
+#include "stopsignals.h"
+
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -9,60 +11,6 @@
 
 namespace quillmere::cli {
 namespace {
-
-// The signal that asked us to stop, written by the handler; and a pipe the
-// handler writes to, so that the job's poll() wakes at once.
-volatile std::sig_atomic_t stopSignal = 0;
-int wakeWrite = -1;
-
-extern "C" void OnStopSignal(int signal) {
-    const int saved = errno;
-    stopSignal = signal;
-    if (wakeWrite >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeWrite, &byte, 1);
-    }
-    errno = saved;
-}
-
-// The stop signals are ours while a job runs, and as they were afterwards.
-class StopSignals {
-public:
-    StopSignals() {
-        stopSignal = 0;
-        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) == 0) {
-            wakeWrite = pipe_[1];
-        }
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            ::sigaction(kSignals[i], &action, &previous_[i]);
-        }
-    }
-    ~StopSignals() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            ::sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-        wakeWrite = -1;
-        for (const int fd : pipe_) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    [[nodiscard]] int WakeFd() const { return pipe_[0]; }
-
-private:
-    // SIGPIPE: the terminal's reader went away (`| head -1`); SIGQUIT: Ctrl+\.
-    // Both would end the program without its cleanup.
-    static constexpr std::array<int, 5> kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
-    int pipe_[2] = {-1, -1};
-    std::array<struct sigaction, kSignals.size()> previous_{};
-};
 
 std::string Clock(double seconds) {
     const auto whole = static_cast<long long>(std::lround(seconds));
@@ -163,11 +111,11 @@ EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, st
     };
     fit::FitJob job(request, plan, events);
     job.Start();
-    fit::RunFitJob(job, signals.WakeFd(), [] { return stopSignal != 0; });
+    fit::RunFitJob(job, signals.WakeFd(), [] { return StopSignals::Caught() != 0; });
     endBar();
     const fit::JobResult& result = job.Result();
     EncodeEnd end;
-    end.outcome = OutcomeOf(result.end, stopSignal);
+    end.outcome = OutcomeOf(result.end, StopSignals::Caught());
     if (result.end == fit::JobEnd::Fitted) {
         out << result.message << "\n";
         return end;

@@ -90,6 +90,8 @@ Outcome OutcomeOf(fit::ProbeFailure failure) {
         return Outcome::SourceNoDuration;
     case fit::ProbeFailure::Truncated:
         return Outcome::SourceTruncated;
+    case fit::ProbeFailure::Cancelled:
+        return Outcome::Interrupted;
     }
     return Outcome::SourceUnreadable;
 }

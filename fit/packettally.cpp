@@ -98,9 +98,9 @@ const StreamPackets* PacketTally::Find(int streamIndex) const {
 }
 
 void PacketTally::Fail(std::string_view line, std::string_view what) {
-    error_ = "line " + std::to_string(lineNumber_) + " of the packet listing (\"" +
-             std::string(line.substr(0, 40)) + (line.size() > 40 ? "..." : "") + "\") " +
-             std::string(what);
+    error_ = (counted_ ? "packet " : "line ") + std::to_string(lineNumber_) +
+             " of the packet listing (\"" + std::string(line.substr(0, 40)) +
+             (line.size() > 40 ? "..." : "") + "\") " + std::string(what);
 }
 
 void PacketTally::ReadLine(std::string_view line) {
@@ -128,12 +128,36 @@ void PacketTally::ReadLine(std::string_view line) {
         Fail(line, "has more than 4 fields");
         return;
     }
-    const std::optional<std::int64_t> index = ReadWhole(fields[0], 9);
-    const std::optional<std::int64_t> size = ReadWhole(fields[3], 12);
+    Count(fields[0], fields[1], fields[2], fields[3], line);
+}
+
+void PacketTally::Add(std::string_view stream, std::string_view start, std::string_view duration,
+                      std::string_view size, std::string_view pos, std::string_view shown) {
+    if (Failed()) {
+        return;
+    }
+    ++lineNumber_;
+    counted_ = true;
+    if (pos != "N/A") {
+        const std::optional<std::int64_t> at = ReadWhole(pos, 18);
+        if (!at) {
+            Fail(shown, "has a position that is not a number of bytes");
+            return;
+        }
+        furthestPos_ = std::max(furthestPos_.value_or(*at), *at);
+    }
+    Count(stream, start, duration, size, shown);
+}
+
+void PacketTally::Count(std::string_view streamText, std::string_view startText,
+                        std::string_view durationText, std::string_view sizeText,
+                        std::string_view line) {
+    const std::optional<std::int64_t> index = ReadWhole(streamText, 9);
+    const std::optional<std::int64_t> size = ReadWhole(sizeText, 12);
     bool startMalformed = false;
     bool durationMalformed = false;
-    const std::optional<std::int64_t> start = ReadSecondsAsNs(fields[1], startMalformed);
-    const std::optional<std::int64_t> duration = ReadSecondsAsNs(fields[2], durationMalformed);
+    const std::optional<std::int64_t> start = ReadSecondsAsNs(startText, startMalformed);
+    const std::optional<std::int64_t> duration = ReadSecondsAsNs(durationText, durationMalformed);
     if (!index) {
         Fail(line, "has no stream number");
         return;

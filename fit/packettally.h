@@ -43,20 +43,37 @@ public:
     // The end of the listing: reads a last line that has no newline.
     void Finish();
 
+    // One packet whose fields come from elsewhere (ffprobe's JSON): the same
+    // fields and checks as a line's, "N/A" for a time not known. `pos` is its
+    // place in the file, or "N/A". `shown` names the packet in an error.
+    void Add(std::string_view stream, std::string_view start, std::string_view duration,
+             std::string_view size, std::string_view pos, std::string_view shown);
+
+    // A stream's totals known without a listing (from the file's own index);
+    // they replace what was counted for it.
+    void Record(int streamIndex, const StreamPackets& totals) { streams_[streamIndex] = totals; }
+
     [[nodiscard]] bool Failed() const { return !error_.empty(); }
     [[nodiscard]] const std::string& Error() const { return error_; }
 
     // Nothing for a stream with no packet in the listing.
     [[nodiscard]] const StreamPackets* Find(int streamIndex) const;
     [[nodiscard]] const std::map<int, StreamPackets>& Streams() const { return streams_; }
+    // The furthest place in the file a packet was at, from the packets'
+    // positions; nothing when none stated one.
+    [[nodiscard]] std::optional<std::int64_t> FurthestPos() const { return furthestPos_; }
 
 private:
     void ReadLine(std::string_view line);
     void Fail(std::string_view line, std::string_view what);
+    void Count(std::string_view stream, std::string_view start, std::string_view duration,
+               std::string_view size, std::string_view line);
 
     std::string partial_; // the unfinished last line of what was fed
     std::map<int, StreamPackets> streams_;
     std::int64_t lineNumber_ = 0;
+    std::optional<std::int64_t> furthestPos_;
+    bool counted_ = false; // fed by Add(): errors name packets, not lines
     std::string error_;
 };
 

@@ -71,7 +71,8 @@ enum class ProbeFailure {
     NotVideo,      // read, but no stream at all is a video (an audio file, a picture)
     NoVideoStream, // streams, but the only pictures are attached covers
     NoDuration,    // zero or unknown duration
-    Truncated      // the packets end well before the stated duration
+    Truncated,     // the packets end well before the stated duration
+    Cancelled      // the caller stopped the read
 };
 
 struct ProbeError {

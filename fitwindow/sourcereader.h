@@ -2,8 +2,8 @@
 
 // Reads a video file with ffprobe away from the window's thread: a long
 // file's packet listing takes seconds, and the window must not freeze. A new
-// read makes the one before it stale: that one runs to its end unheard, and
-// only the latest is reported.
+// read makes the one before it stale: that one is stopped (its ffprobe
+// ended) and unheard, and only the latest is reported.
 
 #include "sourcemedia.h"
 
@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace quillmere::fitwindow {
@@ -34,6 +35,7 @@ signals:
 private:
     std::string ffprobe_ = "ffprobe";
     std::unique_ptr<QFutureWatcher<fit::ProbeResult>> watcher_;
+    std::shared_ptr<std::atomic<bool>> stopRead_; // the running read's stop
     QString path_;
 };
 

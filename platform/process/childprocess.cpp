@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -263,8 +265,61 @@ void ChildProcess::Kill() {
     }
 }
 
+std::optional<long long> CpuTicks(pid_t pid) {
+    // /proc/PID/stat: "pid (name) state ..." with utime, stime, cutime and
+    // cstime as fields 14 to 17; the name may hold spaces and parentheses.
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::array<char, 1024> buffer{};
+    ssize_t count = 0;
+    do {
+        count = ::read(fd, buffer.data(), buffer.size() - 1);
+    } while (count < 0 && errno == EINTR);
+    ::close(fd);
+    if (count <= 0) {
+        return std::nullopt;
+    }
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(count));
+    const std::size_t close = text.rfind(')');
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    // After ")": state is field 3, so utime (14) is the 12th word after it.
+    std::string_view rest = text.substr(close + 1);
+    long long ticks = 0;
+    for (int field = 3; field <= 17; ++field) {
+        const std::size_t begin = rest.find_first_not_of(' ');
+        if (begin == std::string_view::npos) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(begin);
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        if (field >= 14) {
+            long long value = 0;
+            for (const char c : rest.substr(0, end)) {
+                if (c < '0' || c > '9' || value > (1LL << 50)) {
+                    return std::nullopt;
+                }
+                value = value * 10 + (c - '0');
+            }
+            ticks += value;
+        }
+        rest.remove_prefix(end);
+    }
+    return ticks;
+}
+
 ChildRun RunToEnd(const std::vector<std::string>& argv,
                   const std::function<void(std::string_view)>& onStdout) {
+    return RunToEnd(argv, RunLimits{}, onStdout);
+}
+
+ChildRun RunToEnd(const std::vector<std::string>& argv, const RunLimits& limits,
+                  const std::function<void(std::string_view)>& onStdout) {
+    using Clock = std::chrono::steady_clock;
     ChildRun run;
     std::optional<ChildProcess> child = ChildProcess::Start(argv, run.startError);
     if (!child) {
@@ -273,25 +328,81 @@ ChildRun RunToEnd(const std::vector<std::string>& argv,
     run.started = true;
     bool outOpen = true;
     bool errOpen = true;
-    while (outOpen || errOpen) {
+    Clock::time_point lastSign = Clock::now(); // of output or of CPU use
+    std::optional<long long> lastTicks = CpuTicks(child->Pid());
+    const auto end = [&](RunStop why) {
+        run.ended = why;
+        child->Kill();
+    };
+    while ((outOpen || errOpen) && run.ended == RunStop::None) {
+        int timeout = -1;
+        if (limits.stop || limits.stallAfter) {
+            std::chrono::milliseconds wait = limits.checkEvery;
+            if (limits.stallAfter) {
+                wait = std::min(wait, *limits.stallAfter);
+            }
+            timeout = static_cast<int>(std::max<long long>(1, wait.count()));
+        }
         std::array<pollfd, 2> fds{pollfd{child->StdoutFd(), POLLIN, 0},
                                   pollfd{child->StderrFd(), POLLIN, 0}};
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) {
             break;
         }
+        const std::size_t before = run.out.size() + run.err.size();
+        bool any = false;
         if (outOpen) {
-            if (onStdout) {
-                std::string piece;
-                outOpen = child->ReadStdout(piece);
-                if (!piece.empty()) {
-                    onStdout(piece);
-                }
-            } else {
-                outOpen = child->ReadStdout(run.out);
+            std::string piece;
+            outOpen = child->ReadStdout(onStdout ? piece : run.out);
+            if (!piece.empty()) {
+                any = true;
+                onStdout(piece);
             }
         }
         if (errOpen) {
             errOpen = child->ReadStderr(run.err);
+        }
+        any = any || run.out.size() + run.err.size() != before;
+        if (limits.keptStderrBytes > 0 && run.err.size() > limits.keptStderrBytes) {
+            run.err.erase(0, run.err.size() - limits.keptStderrBytes);
+            run.errCut = true;
+        }
+        if (limits.maxStdoutBytes > 0 && run.out.size() > limits.maxStdoutBytes) {
+            end(RunStop::OutputLimit);
+            break;
+        }
+        if (limits.stop && limits.stop()) {
+            end(RunStop::Stopped);
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (any) {
+            lastSign = now;
+        } else if (limits.stallAfter && (outOpen || errOpen)) {
+            const std::optional<long long> ticks = CpuTicks(child->Pid());
+            if (ticks != lastTicks) {
+                lastTicks = ticks;
+                lastSign = now;
+            } else if (now - lastSign >= *limits.stallAfter) {
+                end(RunStop::Stalled);
+                break;
+            }
+        }
+    }
+    // Both pipes closed, but the child may live on: it is still bounded.
+    while (run.ended == RunStop::None && (limits.stop || limits.stallAfter) && !child->TryWait()) {
+        std::this_thread::sleep_for(std::min(limits.checkEvery, std::chrono::milliseconds(20)));
+        if (limits.stop && limits.stop()) {
+            end(RunStop::Stopped);
+        } else if (limits.stallAfter) {
+            const Clock::time_point now = Clock::now();
+            const std::optional<long long> ticks = CpuTicks(child->Pid());
+            if (ticks != lastTicks) {
+                lastTicks = ticks;
+                lastSign = now;
+            } else if (now - lastSign >= *limits.stallAfter) {
+                end(RunStop::Stalled);
+            }
         }
     }
     run.exit = child->Wait();

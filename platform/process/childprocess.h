@@ -6,6 +6,8 @@
 // killed if we die. Its standard input is /dev/null; its standard output and
 // error are pipes that are read without blocking.
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -68,6 +70,33 @@ private:
     std::optional<ChildExit> exit_;
 };
 
+// The CPU time the process `pid` and its reaped children have used, in
+// clock ticks; nothing when it cannot be read (no /proc, a process gone).
+[[nodiscard]] std::optional<long long> CpuTicks(pid_t pid);
+
+// What a run may cost before it is ended: a child that passes a bound is
+// killed with its group, and the run says which bound it passed.
+struct RunLimits {
+    // Gathered stdout (`out`) longer than this ends the run; 0 for no bound.
+    // Stdout handed to `onStdout` is not held, so not bounded here.
+    std::size_t maxStdoutBytes = 0;
+    // Of stderr only the last this many bytes are kept; 0 keeps all.
+    std::size_t keptStderrBytes = 0;
+    // A child that writes nothing and uses no CPU for this long is stalled.
+    std::optional<std::chrono::milliseconds> stallAfter;
+    // Asked at least every `checkEvery` and after each piece of output; true
+    // ends the run (a cancel).
+    std::function<bool()> stop;
+    std::chrono::milliseconds checkEvery{100};
+};
+
+enum class RunStop {
+    None,        // the child ended on its own
+    OutputLimit, // it printed more than maxStdoutBytes
+    Stalled,     // it made no progress for stallAfter
+    Stopped      // `stop` asked for the end
+};
+
 // A run to the end, with both outputs gathered; stdout goes to `onStdout`
 // piece by piece instead when that is given (for long listings).
 struct ChildRun {
@@ -75,9 +104,13 @@ struct ChildRun {
     std::string startError; // when not started
     ChildExit exit;
     std::string out;
-    std::string err;
+    std::string err;               // its last keptStderrBytes when bounded
+    bool errCut = false;           // the start of stderr was dropped
+    RunStop ended = RunStop::None; // when not None, the child was killed for it
 };
 [[nodiscard]] ChildRun RunToEnd(const std::vector<std::string>& argv,
+                                const std::function<void(std::string_view)>& onStdout = {});
+[[nodiscard]] ChildRun RunToEnd(const std::vector<std::string>& argv, const RunLimits& limits,
                                 const std::function<void(std::string_view)>& onStdout = {});
 
 } // namespace quillmere::platform

@@ -212,8 +212,19 @@ TEST_F(FitJobTest, EncoderFailuresSayWhatHappened) {
     EXPECT_EQ(failed.end, JobEnd::EncoderFailed);
     EXPECT_NE(failed.message.find("exited with status 1"), std::string::npos);
     EXPECT_EQ(failed.encoderLines, (std::vector<std::string>{"first line", "Unknown encoder"}));
+    EXPECT_EQ(failed.failedProgram, "failing-ffmpeg");
     EXPECT_NE(failed.failedCommand.find("-b:a:0 64000"), std::string::npos);
     EXPECT_EQ(Listing(), before);
+
+    // The encoded audio is measured by ffprobe: its lines are said as its.
+    FitRequest measured = Request("measured.mp4", 600'000);
+    measured.ffprobe = Script("ffprobe", "#!/bin/sh\necho 'cannot measure' >&2\nexit 1\n");
+    const std::set<std::string> beforeMeasuring = Listing();
+    const JobResult unmeasured = Run(measured);
+    EXPECT_EQ(unmeasured.end, JobEnd::EncoderFailed);
+    EXPECT_EQ(unmeasured.failedProgram, "ffprobe");
+    EXPECT_EQ(unmeasured.encoderLines, (std::vector<std::string>{"cannot measure"}));
+    EXPECT_EQ(Listing(), beforeMeasuring);
 
     request.ffmpeg = (root_ / "no-such-ffmpeg").string();
     const JobResult missing = Run(request);

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sys/stat.h>
+#include <vector>
 
 namespace quillmere::fit {
 namespace {
@@ -72,6 +77,20 @@ public:
         CutInHalf("whole.mp4", "cut.mp4");
         CutInHalf("whole.mkv", "cut.mkv");
 
+        // MP4 and QuickTime files whose index is read: B-frames with an edit
+        // list, a variable rate, several audio tracks.
+        Make("bframes.mp4", {video,
+                             {"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "3"},
+                             {"-c:v", "libx264", "-preset", "fast", "-c:a", "aac"}});
+        Make("vfr.mp4", {{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30", "-t", "4", "-vf",
+                          "select='if(lt(t,2),1,not(mod(n,3)))'", "-fps_mode", "vfr"},
+                         x264});
+        Make("two-tracks.mov", {video,
+                                sine,
+                                {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100"},
+                                {"-t", "2", "-map", "0", "-map", "1", "-map", "2"},
+                                x264,
+                                {"-c:a", "aac", "-b:a:0", "64k", "-b:a:1", "128k"}});
         std::ofstream(folder_ / "notes.txt") << "Not a film at all.\n";
         std::ofstream(folder_ / "empty.mp4").flush();
         fs::create_directory(folder_ / "folder.mkv");
@@ -112,9 +131,13 @@ private:
     fs::path folder_;
 };
 
-std::string Path(const std::string& name) {
+const ClipFolder& Clips() {
     static const ClipFolder clips;
-    return clips.Path(name);
+    return clips;
+}
+
+std::string Path(const std::string& name) {
+    return Clips().Path(name);
 }
 
 SourceMedia Probed(const std::string& name) {
@@ -252,6 +275,148 @@ TEST(SourceProbeTest, ProberMissingNamesTheDebianPackage) {
                                               "ffmpeg (sudo apt-get install ffmpeg)");
     }
 }
+
+// --- the file's own index against every packet read ---
+
+class IndexTest : public testing::TestWithParam<const char*> {};
+TEST_P(IndexTest, GivesTheFactsThatReadingEveryPacketGives) {
+    ProbeOptions whole;
+    whole.packets = PacketReading::Always;
+    const ProbeResult indexed = ProbeSource(Path(GetParam()), ProbeOptions{});
+    const ProbeResult read = ProbeSource(Path(GetParam()), whole);
+    ASSERT_TRUE(indexed.HasValue()) << indexed.Error().message;
+    ASSERT_TRUE(read.HasValue()) << read.Error().message;
+    const VideoStreamFacts& a = indexed->video;
+    const VideoStreamFacts& b = read->video;
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.bytes, b.bytes);
+    EXPECT_EQ(a.averageFrameRate, b.averageFrameRate);
+    EXPECT_EQ(a.variableFrameRate, b.variableFrameRate);
+    // ffprobe prints times in microseconds; the index counts them exactly.
+    const Rational gap = a.durationSeconds - b.durationSeconds;
+    EXPECT_LE(gap > Rational(0) ? gap : -gap, Rational(1, 1'000'000))
+        << budget::ToFixedString(a.durationSeconds, 9) << " against "
+        << budget::ToFixedString(b.durationSeconds, 9);
+    ASSERT_EQ(indexed->audio.size(), read->audio.size());
+    for (std::size_t i = 0; i < read->audio.size(); ++i) {
+        EXPECT_EQ(indexed->audio[i].packets, read->audio[i].packets) << i;
+        EXPECT_EQ(indexed->audio[i].bytes, read->audio[i].bytes) << i;
+        EXPECT_EQ(indexed->audio[i].bitsPerSecond, read->audio[i].bitsPerSecond) << i;
+    }
+    ExpectConsistent(*indexed);
+}
+INSTANTIATE_TEST_SUITE_P(Files, IndexTest,
+                         testing::Values("aac.mp4", "whole.mp4", "whole-faststart.mp4",
+                                         "bframes.mp4", "vfr.mp4", "two-tracks.mov"),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                             std::string name = row.param;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+TEST(SourceProbeTest, VariableFrameRateMp4) {
+    const SourceMedia media = Probed("vfr.mp4");
+    EXPECT_TRUE(media.video.variableFrameRate);
+    EXPECT_EQ(media.video.frames, 80);
+}
+
+TEST(SourceProbeTest, ReadingEveryPacketShowsProgressToTheEnd) {
+    ProbeOptions options;
+    options.packets = PacketReading::Always;
+    std::vector<double> shown;
+    options.progress = [&shown](double fraction) { shown.push_back(fraction); };
+    const ProbeResult result = ProbeSource(Path("whole.mkv"), options);
+    ASSERT_TRUE(result.HasValue()) << result.Error().message;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GT(shown.back(), 0.9);
+    EXPECT_LE(shown.back(), 1.0);
+}
+
+TEST(SourceProbeTest, AStopCancelsTheRead) {
+    for (const PacketReading packets : {PacketReading::WhereNeeded, PacketReading::Always}) {
+        ProbeOptions options;
+        options.packets = packets;
+        options.stop = [] { return true; };
+        const ProbeResult result = ProbeSource(Path("whole.mp4"), options);
+        ASSERT_FALSE(result.HasValue());
+        EXPECT_EQ(result.Error().failure, ProbeFailure::Cancelled);
+        EXPECT_EQ(result.Error().message, "reading \"" + Path("whole.mp4") + "\" was cancelled");
+    }
+}
+
+// --- what is not a regular file is never handed to ffprobe ---
+
+TEST(SourceProbeTest, APipeADeviceAndASocketAreRefusedInWords) {
+    const std::string fifo = Path("pipe.mp4");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* says;
+    } rows[] = {
+        {fifo, "it is a pipe (FIFO), not a file"},
+        {"/dev/null", "it is a device, not a file"},
+    };
+    for (const auto& row : rows) {
+        // ffprobe would wait in open() for a writer that never comes.
+        const ProbeResult result = ProbeSource(row.path);
+        ASSERT_FALSE(result.HasValue());
+        EXPECT_EQ(result.Error().failure, ProbeFailure::Unreadable);
+        EXPECT_NE(result.Error().message.find(row.says), std::string::npos)
+            << result.Error().message;
+    }
+    fs::remove(fifo);
+}
+
+// --- ffprobe that misbehaves: fake ones, written here ---
+
+struct FakeRow {
+    const char* name;
+    const char* script; // the fake's body, after #!/bin/sh
+    const char* file;   // the source handed to it: an MP4 is described first
+    const char* says;   // a part of the message
+};
+void PrintTo(const FakeRow& row, std::ostream* out) {
+    *out << row.name;
+}
+std::string FakeName(const testing::TestParamInfo<FakeRow>& row) {
+    return row.param.name;
+}
+
+class FakeProberTest : public testing::TestWithParam<FakeRow> {};
+TEST_P(FakeProberTest, IsEndedAndSaidInWords) {
+    const std::string fake = Path(std::string("fake-") + GetParam().name);
+    std::ofstream(fake) << "#!/bin/sh\n" << GetParam().script << "\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    ProbeOptions options;
+    options.ffprobe = fake;
+    options.maxDescriptionBytes = std::size_t{1} << 20;
+    options.stallAfter = std::chrono::milliseconds(500);
+    const ProbeResult result = ProbeSource(Path(GetParam().file), options);
+    ASSERT_FALSE(result.HasValue());
+    EXPECT_EQ(result.Error().failure, ProbeFailure::Unreadable);
+    EXPECT_NE(result.Error().message.find(GetParam().says), std::string::npos)
+        << result.Error().message;
+    EXPECT_LT(result.Error().message.size(), 500U);
+}
+const FakeRow kFakes[] = {
+    {"DescriptionFlood", R"(printf '{"streams": ['; yes '{"index": 0},')", "whole.mp4",
+     "ffprobe's description passed 1 MiB"},
+    {"DescriptionFloodWithPackets", R"(printf '{"format": {"x": "'; yes)", "whole.mkv",
+     "ffprobe's description passed 1 MiB"},
+    {"GarbageForPackets", "yes garbage", "whole.mkv", "is not a JSON object"},
+    {"StderrFlood",
+     "head -c 200000000 /dev/zero | tr '\\0' x >&2; "
+     "echo >&2; echo 'file:x: Invalid data found when processing input' >&2; exit 1",
+     "whole.mkv", "Invalid data found when processing input"},
+    {"Hangs", "exec sleep 600", "whole.mp4", "ffprobe made no progress for 0.5 s"},
+    {"HangsAfterSomePackets",
+     R"(printf '{"packets": [ { "stream_index": 0, "size": "4" }'; exec sleep 600)", "whole.mkv",
+     "ffprobe made no progress for 0.5 s"},
+};
+INSTANTIATE_TEST_SUITE_P(Fakes, FakeProberTest, testing::ValuesIn(kFakes), FakeName);
 
 } // namespace
 } // namespace quillmere::fit
