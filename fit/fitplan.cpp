@@ -126,7 +126,69 @@ int EvenAtLeastTwo(const Rational& value) {
     return static_cast<int>(std::max<Int128>(even, 2));
 }
 
+// What each container does with the subtitle formats it meets: kept as
+// they are, converted to a text format of its own, or left out (nothing).
+// Text formats convert among themselves; pictures (dvd_subtitle,
+// hdmv_pgs_subtitle) only copy.
+std::optional<std::string> SubtitleEncoder(Container container, std::string_view codec) {
+    const bool text = codec == "subrip" || codec == "srt" || codec == "ass" || codec == "ssa" ||
+                      codec == "webvtt" || codec == "mov_text" || codec == "text";
+    switch (container) {
+    case Container::Mkv:
+        if (codec == "mov_text") {
+            return "srt"; // Matroska has no place for 3GPP text
+        }
+        if (text || codec == "dvd_subtitle" || codec == "hdmv_pgs_subtitle" ||
+            codec == "dvb_subtitle") {
+            return "copy";
+        }
+        break;
+    case Container::Mp4:
+        if (text) {
+            return codec == "mov_text" ? "copy" : "mov_text";
+        }
+        break;
+    case Container::Webm:
+        if (text) {
+            return codec == "webvtt" ? "copy" : "webvtt";
+        }
+        break;
+    case Container::MpegTs:
+        if (codec == "dvb_subtitle") {
+            return "copy";
+        }
+        break;
+    case Container::Avi:
+    case Container::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool HoldsChapters(Container container) {
+    return container == Container::Mp4 || container == Container::Mkv ||
+           container == Container::Webm;
+}
+
+// bwdif's parity for ffprobe's field order: which field is shown first.
+std::string_view ParityOf(std::string_view fieldOrder) {
+    return fieldOrder == "bb" || fieldOrder == "tb" ? "bff" : "tff";
+}
+
 } // namespace
+
+Int128 DefaultAudioRate(std::string_view encoder, int channels) {
+    const Int128 stereo =
+        encoder == "libopus" ? kDefaultOpusBitsPerSecond : kDefaultAudioBitsPerSecond;
+    return channels == 1 ? stereo / 2 : stereo;
+}
+
+int ChannelsWritten(std::string_view /*encoder*/, int sourceChannels) {
+    // aac, libopus (family 0) and libmp3lame all take mono and stereo; only
+    // aac and libopus (family 1) would take 5.1 or 7.1, and a small file is
+    // better served by two good channels than by six thin ones.
+    return sourceChannels == 1 ? 1 : 2;
+}
 
 bool FitPlan::EncodesAudio() const {
     return std::any_of(audio.begin(), audio.end(), [](const PlannedAudio& track) {
@@ -202,20 +264,57 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     plan.muxer = MuxerOf(container);
     plan.videoCodec = container == Container::Webm ? "libvpx-vp9" : "libx264";
 
-    // The output's duration and frames.
-    plan.durationSeconds = source.durationSeconds;
+    // The output's span: from the cut's start (or the source's) to its end
+    // (or the source's), each stream within it.
+    const VideoStreamFacts& video = source.video;
+    const Rational start = request.cutStartSeconds.value_or(Rational(0));
+    if (start >= source.durationSeconds) {
+        return Refuse("--start " + budget::ToFixedString(start, 3) + " s is not before the end of " +
+                      source.path + " (" + budget::ToFixedString(source.durationSeconds, 3) +
+                      " s)");
+    }
+    plan.durationSeconds = source.durationSeconds - start;
     if (request.cutSeconds) {
-        if (*request.cutSeconds > source.durationSeconds) {
-            return Refuse("--duration " + budget::ToFixedString(*request.cutSeconds, 3) +
-                          " s is longer than " + source.path + " (" +
+        if (*request.cutSeconds <= Rational(0)) {
+            return Refuse("the cut ends where it starts: nothing is left to encode");
+        }
+        if (start + *request.cutSeconds > source.durationSeconds) {
+            return Refuse("the cut ends at " +
+                          budget::ToFixedString(start + *request.cutSeconds, 3) +
+                          " s, past the end of " + source.path + " (" +
                           budget::ToFixedString(source.durationSeconds, 3) + " s)");
         }
         plan.durationSeconds = *request.cutSeconds;
         plan.cutSeconds = request.cutSeconds;
     }
-    const VideoStreamFacts& video = source.video;
-    const Rational countedRate =
-        video.frames > 0 ? Rational(video.frames) / source.durationSeconds : video.averageFrameRate;
+    if (request.cutStartSeconds && start > Rational(0)) {
+        plan.cutStartSeconds = start;
+    }
+    plan.originSeconds = source.startSeconds + start;
+    plan.seeksByDecoding = source.formatName == "mpegts" || source.formatName == "mpeg";
+    const Rational outputEnd = plan.originSeconds + plan.durationSeconds;
+    // A stream's part of the output: [its start, its end] within the span.
+    const auto within = [&](const Rational& streamStart, const Rational& streamSeconds) {
+        const Rational from = std::max(streamStart, plan.originSeconds);
+        const Rational to = std::min(streamStart + streamSeconds, outputEnd);
+        return std::pair<Rational, Rational>{from - plan.originSeconds,
+                                             to > from ? to - from : Rational(0)};
+    };
+    const auto [videoStart, videoSeconds] = within(video.startSeconds, video.durationSeconds);
+    if (videoSeconds <= Rational(0)) {
+        return Refuse("the cut holds no picture of " + source.path);
+    }
+    plan.videoSeconds = videoSeconds;
+    if (source.durationFromPackets) {
+        plan.notes.push_back(source.path + " states no duration: its packets span " +
+                             budget::ToFixedString(source.durationSeconds, 3) + " s");
+    }
+
+    // Frames at the rate they are shown: the frames a player shows over the
+    // picture's own span, never over the file's (which audio may outlast).
+    const Rational countedRate = video.frames > 0 && video.durationSeconds > Rational(0)
+                                     ? Rational(video.frames) / video.durationSeconds
+                                     : video.averageFrameRate;
     if (request.framesPerSecond) {
         plan.framesPerSecond = *request.framesPerSecond;
         plan.constantFrameRate = true;
@@ -232,12 +331,44 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
         return Refuse(source.path + " states no frame rate and no frames could be counted");
     }
 
-    // The picture.
-    plan.picture = {video.width, video.height};
+    // The picture, as it is shown: ffmpeg turns a rotated picture upright
+    // before any filter of ours, so sizes are those of the turned picture.
+    const int shownWidth = video.Turned() ? video.height : video.width;
+    const int shownHeight = video.Turned() ? video.width : video.height;
+    const Rational shownAspect =
+        video.Turned() ? Rational(1) / video.sampleAspect : video.sampleAspect;
+    if (video.Turned() || video.rotationDegrees == 180) {
+        plan.notes.push_back("the picture is shown turned " +
+                             std::to_string(video.rotationDegrees) + "°: it is encoded upright, " +
+                             std::to_string(shownWidth) + "x" + std::to_string(shownHeight));
+    }
+    if (video.Interlaced() && !request.keepInterlaced) {
+        plan.videoFilters.push_back("bwdif=mode=send_frame:parity=" +
+                                    std::string(ParityOf(video.fieldOrder)) + ":deint=all");
+        plan.notes.push_back("the source is interlaced (field order " + video.fieldOrder +
+                             "): deinterlaced with bwdif, one frame a frame");
+    }
+    if (video.HighDynamicRange()) {
+        // 8-bit yuv420p is SDR: the light is tone-mapped to BT.709 and tagged so.
+        const std::string primaries = video.colorPrimaries.empty() ? "bt2020" : video.colorPrimaries;
+        const std::string matrix = video.colorSpace.empty() ? "bt2020nc" : video.colorSpace;
+        plan.videoFilters.push_back("zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
+                                    ":min=" + matrix + ":t=linear:npl=100");
+        plan.videoFilters.push_back("format=gbrpf32le");
+        plan.videoFilters.push_back("zscale=p=bt709");
+        plan.videoFilters.push_back("tonemap=tonemap=hable:desat=0");
+        plan.videoFilters.push_back("zscale=t=bt709:m=bt709:r=tv");
+        plan.colorTags = {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace",
+                          "bt709", "-color_range", "tv"};
+        plan.notes.push_back("the source is HDR (" + video.colorTransfer + ", " + primaries +
+                             "): tone-mapped to SDR BT.709 for 8-bit " + plan.videoCodec +
+                             ", and tagged so");
+    }
+    plan.picture = {shownWidth, shownHeight};
     if (request.scaleHeight) {
-        if (*request.scaleHeight > video.height) {
+        if (*request.scaleHeight > shownHeight) {
             return Refuse("--scale " + std::to_string(*request.scaleHeight) +
-                          " is above the source's height of " + std::to_string(video.height) +
+                          " is above the source's height of " + std::to_string(shownHeight) +
                           ": a file is never made larger than its source");
         }
         if (*request.scaleHeight < 2) {
@@ -246,12 +377,29 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
         }
         // The displayed width, in square pixels, at the new height; even, as
         // 4:2:0 needs.
-        const Rational displayWidth = Rational(video.width) * video.sampleAspect;
+        const Rational displayWidth = Rational(shownWidth) * shownAspect;
         plan.scaledFrom = plan.picture;
         plan.picture = {
-            EvenAtLeastTwo(displayWidth * Rational(*request.scaleHeight) / Rational(video.height)),
+            EvenAtLeastTwo(displayWidth * Rational(*request.scaleHeight) / Rational(shownHeight)),
             *request.scaleHeight + (*request.scaleHeight % 2)};
+        plan.videoFilters.push_back("scale=" + std::to_string(plan.picture.width) + ":" +
+                                    std::to_string(plan.picture.height));
+        plan.videoFilters.push_back("setsar=1");
+    } else if (shownWidth % 2 != 0 || shownHeight % 2 != 0) {
+        // 4:2:0 needs even sizes: the odd last column or row is cut off,
+        // which keeps the pixels' shape where a scale would bend it.
+        plan.picture = {shownWidth - shownWidth % 2, shownHeight - shownHeight % 2};
+        plan.videoFilters.push_back("crop=" + std::to_string(plan.picture.width) + ":" +
+                                    std::to_string(plan.picture.height) + ":0:0");
+        plan.notes.push_back("the picture is " + std::to_string(shownWidth) + "x" +
+                             std::to_string(shownHeight) + ", which 4:2:0 cannot hold: its odd " +
+                             "edge is cut to " + std::to_string(plan.picture.width) + "x" +
+                             std::to_string(plan.picture.height));
     }
+    plan.videoFilters.push_back("format=yuv420p");
+    const Rational frame = Rational(1) / plan.framesPerSecond;
+    plan.expected.push_back(
+        {"video", videoStart, videoSeconds, std::max(frame * Rational(2), Rational(1, 20))});
 
     // The audio.
     auto choices = ChoicesPerTrack(request, source);
@@ -287,33 +435,82 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
             planned.codec = planned.encoder == "libopus"      ? "opus"
                             : planned.encoder == "libmp3lame" ? "mp3"
                                                               : "aac";
-            planned.bitsPerSecond = choice.bitsPerSecond;
+            planned.channels = ChannelsWritten(planned.encoder, track.channels);
+            planned.bitsPerSecond = choice.bitsPerSecond > 0
+                                        ? choice.bitsPerSecond
+                                        : DefaultAudioRate(planned.encoder, planned.channels);
+            if (track.channels > planned.channels) {
+                plan.notes.push_back(
+                    "audio " + std::to_string(i + 1) + " has " + std::to_string(track.channels) +
+                    " channels" + (track.channelLayout.empty() ? "" : " (" + track.channelLayout + ")") +
+                    ": downmixed to stereo");
+            }
             break;
         }
+        planned.sourceChannels = track.channels;
+        if (planned.channels == 0) {
+            planned.channels = track.channels;
+        }
+        const auto [audioStart, audioSeconds] = within(track.startSeconds, track.durationSeconds);
+        // An encoder's priming (AAC's 1024 samples) may move a packet's start
+        // by up to one frame of its own; the end by one more.
+        const Rational audioFrame =
+            track.sampleRate > 0 ? Rational(2048, track.sampleRate) : Rational(1, 20);
+        plan.expected.push_back(
+            {"audio", audioStart, audioSeconds, std::max(frame, audioFrame) + Rational(1, 20)});
         plan.audio.push_back(planned);
     }
+    plan.keepsChapters = HoldsChapters(container);
     for (const OtherStreamFacts& other : source.others) {
+        if (other.kind == "subtitle") {
+            if (const std::optional<std::string> encoder = SubtitleEncoder(container, other.codec)) {
+                plan.subtitles.push_back({other.index, other.codec, *encoder});
+                if (*encoder != "copy") {
+                    plan.notes.push_back("subtitle stream " + std::to_string(other.index) + " (" +
+                                         other.codec + ") is converted to " + *encoder);
+                }
+                continue;
+            }
+            plan.dropped.push_back("subtitle stream " + std::to_string(other.index) + " (" +
+                                   other.codec + "), which " +
+                                   std::string(ContainerName(container)) + " cannot hold");
+            continue;
+        }
         plan.dropped.push_back(other.kind + " stream " + std::to_string(other.index) + " (" +
                                other.codec + ")");
+    }
+    if (videoSeconds + frame < plan.durationSeconds) {
+        plan.notes.push_back("the sound goes on " +
+                             budget::ToFixedString(plan.durationSeconds - videoSeconds, 3) +
+                             " s after the picture's last frame: the output keeps it whole, "
+                             "and the picture's budget is spread over its own " +
+                             budget::ToFixedString(videoSeconds, 3) + " s");
     }
 
     // A source within the limit needs nothing.
     if (source.fileBytes <= request.limitBytes && !request.cutSeconds && !request.scaleHeight &&
-        !request.framesPerSecond) {
+        !request.framesPerSecond && !plan.cutStartSeconds) {
         return PlanRefusal{PlanStop::AlreadyFits,
                            source.path + " already fits: " + std::to_string(source.fileBytes) +
                                " B of the " + budget::ToDecimalString(request.limitBytes) +
                                " B limit; nothing was encoded"};
     }
 
-    // The budget.
-    plan.streams.durationSeconds = plan.durationSeconds;
+    // The budget, counted over the picture's span: a track that lasts longer
+    // (or shorter) is counted at the rate that gives its real bytes over it.
+    plan.streams.durationSeconds = plan.videoSeconds;
     plan.streams.framesPerSecond = plan.framesPerSecond;
     plan.streams.container = container;
-    for (const PlannedAudio& track : plan.audio) {
-        plan.streams.audioBitsPerSecond.push_back(track.bitsPerSecond);
+    for (std::size_t i = 0; i < plan.audio.size(); ++i) {
+        const Rational seconds = plan.expected[i + 1].durationSeconds;
+        plan.streams.audioBitsPerSecond.push_back(
+            (Rational(plan.audio[i].bitsPerSecond) * seconds / plan.videoSeconds).Ceil());
     }
     plan.streams.audioPacketsPerSecond = SharedPacketRate(plan.audio, source);
+    if (plan.streams.audioPacketsPerSecond && plan.durationSeconds > plan.videoSeconds) {
+        plan.streams.audioPacketsPerSecond =
+            *plan.streams.audioPacketsPerSecond * plan.durationSeconds / plan.videoSeconds;
+    }
     plan.budget = budget::SolveVideoRate(plan.streams, request.limitBytes, request.marginPercent);
     if (!plan.budget.Fits()) {
         const Rational besideVideo = plan.budget.parts.Total() - plan.budget.parts.video;
@@ -326,7 +523,7 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     plan.firstKbps = plan.budget.videoKbps;
     if (video.bytes > 0) {
         const Int128 sourceKbps =
-            (Rational(video.bytes) * Rational(8) / (source.durationSeconds * Rational(1000)))
+            (Rational(video.bytes) * Rational(8) / (video.durationSeconds * Rational(1000)))
                 .Floor();
         if (plan.firstKbps > sourceKbps && sourceKbps >= budget::kLeastVideoKbps) {
             plan.sourceCeilingKbps = sourceKbps;
@@ -342,8 +539,9 @@ budget::StreamSet WithMeasuredAudio(const FitPlan& plan,
     std::size_t next = 0;
     for (std::size_t i = 0; i < plan.audio.size(); ++i) {
         if (plan.audio[i].choice == AudioChoice::Encode && next < encodedBytes.size()) {
+            // Over the budget's span, the picture's (see PlanFit).
             streams.audioBitsPerSecond[i] =
-                (Rational(encodedBytes[next++]) * Rational(8) / plan.durationSeconds).Ceil();
+                (Rational(encodedBytes[next++]) * Rational(8) / streams.durationSeconds).Ceil();
         }
     }
     return streams;
@@ -360,10 +558,43 @@ void Append(std::vector<std::string>& command, std::initializer_list<std::string
     command.insert(command.end(), items.begin(), items.end());
 }
 
-void AppendCut(std::vector<std::string>& command, const FitPlan& plan) {
-    if (plan.cutSeconds) {
-        Append(command, {"-t", SecondsText(*plan.cutSeconds)});
+// Where the encoded audio's timestamps sit in its own file: the source's,
+// moved this far on so that none is negative (Matroska holds none), and
+// moved back by as much when the second pass reads them.
+constexpr std::string_view kAudioAnchorSeconds = "1000";
+
+// The source as an input: read from the cut's start for the cut's length
+// (input seeking), unless the source seeks by decoding, whose cut is then
+// made on the output's side (AppendOutputCut). `copyTimes` keeps the
+// source's own timestamps, from which every stream's place is counted.
+void AppendSource(std::vector<std::string>& command, const FitRequest& request,
+                  const FitPlan& plan, bool copyTimes) {
+    if (copyTimes) {
+        Append(command, {"-copyts"});
     }
+    if (!plan.seeksByDecoding) {
+        if (plan.cutStartSeconds) {
+            Append(command, {"-ss", SecondsText(*plan.cutStartSeconds)});
+        }
+        if (plan.cutSeconds) {
+            Append(command, {"-t", SecondsText(*plan.cutSeconds)});
+        }
+    }
+    Append(command, {"-i", FileArgument(request.source)});
+}
+
+// The cut of a source that seeks by decoding: in the source's timestamps
+// with -copyts, else from its start.
+void AppendOutputCut(std::vector<std::string>& command, const FitPlan& plan, bool copyTimes) {
+    if (!plan.seeksByDecoding || (!plan.cutStartSeconds && !plan.cutSeconds)) {
+        return;
+    }
+    const Rational start = copyTimes ? plan.originSeconds
+                                     : plan.cutStartSeconds.value_or(Rational(0));
+    if (start > Rational(0) && (copyTimes || plan.cutStartSeconds)) {
+        Append(command, {"-ss", SecondsText(start)});
+    }
+    Append(command, {"-t", SecondsText(plan.cutSeconds.value_or(plan.durationSeconds))});
 }
 
 void AppendVideo(std::vector<std::string>& command, const FitRequest& request, const FitPlan& plan,
@@ -393,10 +624,14 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
     } else {
         Append(command, {"-fps_mode", "passthrough"});
     }
-    if (plan.scaledFrom) {
-        Append(command, {"-vf", "scale=" + std::to_string(plan.picture.width) + ":" +
-                                    std::to_string(plan.picture.height) + ",setsar=1"});
+    std::string filters;
+    for (const std::string& filter : plan.videoFilters) {
+        filters += (filters.empty() ? "" : ",") + filter;
     }
+    if (!filters.empty()) {
+        Append(command, {"-vf", filters});
+    }
+    command.insert(command.end(), plan.colorTags.begin(), plan.colorTags.end());
 }
 
 } // namespace
@@ -424,8 +659,8 @@ int Vp9SpeedOf(std::string_view preset) {
 std::vector<std::string> AudioPassCommand(const FitRequest& request, const FitPlan& plan,
                                           const JobPaths& paths) {
     std::vector<std::string> command = Common(request);
-    Append(command, {"-i", FileArgument(request.source)});
-    AppendCut(command, plan);
+    AppendSource(command, request, plan, true);
+    AppendOutputCut(command, plan, true);
     Append(command, {"-vn", "-sn", "-dn", "-map_chapters", "-1"});
     int output = 0;
     for (const PlannedAudio& track : plan.audio) {
@@ -435,16 +670,20 @@ std::vector<std::string> AudioPassCommand(const FitRequest& request, const FitPl
         const std::string index = std::to_string(output++);
         Append(command, {"-map", "0:a:" + std::to_string(track.sourceAudioIndex), "-c:a:" + index,
                          track.encoder, "-b:a:" + index, RateText(track.bitsPerSecond)});
+        if (track.channels != track.sourceChannels && track.channels > 0) {
+            Append(command, {"-ac:a:" + index, std::to_string(track.channels)});
+        }
     }
-    Append(command, {"-f", "matroska", FileArgument(paths.encodedAudio)});
+    Append(command, {"-output_ts_offset", std::string(kAudioAnchorSeconds), "-f", "matroska",
+                     FileArgument(paths.encodedAudio)});
     return command;
 }
 
 std::vector<std::string> FirstPassCommand(const FitRequest& request, const FitPlan& plan,
                                           const JobPaths& paths) {
     std::vector<std::string> command = Common(request);
-    Append(command, {"-i", FileArgument(request.source)});
-    AppendCut(command, plan);
+    AppendSource(command, request, plan, false);
+    AppendOutputCut(command, plan, false);
     AppendVideo(command, request, plan, paths, plan.firstKbps, 1);
     Append(command, {"-an", "-sn", "-dn", "-f", "null", "-"});
     return command;
@@ -452,12 +691,17 @@ std::vector<std::string> FirstPassCommand(const FitRequest& request, const FitPl
 
 std::vector<std::string> SecondPassCommand(const FitRequest& request, const FitPlan& plan,
                                            const JobPaths& paths, Int128 videoKbps) {
+    // Every stream keeps its place against the picture: the source's
+    // timestamps and the encoded audio's (which hold the source's, anchored)
+    // are read as they are, and the output is moved back to start where
+    // the cut does.
     std::vector<std::string> command = Common(request);
-    Append(command, {"-i", FileArgument(request.source)});
+    AppendSource(command, request, plan, true);
     if (plan.EncodesAudio()) {
-        Append(command, {"-i", FileArgument(paths.encodedAudio)});
+        Append(command, {"-itsoffset", "-" + std::string(kAudioAnchorSeconds), "-i",
+                         FileArgument(paths.encodedAudio)});
     }
-    AppendCut(command, plan);
+    AppendOutputCut(command, plan, true);
     AppendVideo(command, request, plan, paths, videoKbps, 2);
     int encoded = 0;
     for (const PlannedAudio& track : plan.audio) {
@@ -470,7 +714,22 @@ std::vector<std::string> SecondPassCommand(const FitRequest& request, const FitP
     if (!plan.audio.empty()) {
         Append(command, {"-c:a", "copy"});
     }
-    Append(command, {"-sn", "-dn", "-map_chapters", "-1", "-max_muxing_queue_size", "4096"});
+    for (std::size_t i = 0; i < plan.subtitles.size(); ++i) {
+        const PlannedSubtitle& subtitle = plan.subtitles[i];
+        Append(command, {"-map", "0:" + std::to_string(subtitle.sourceIndex),
+                         "-c:s:" + std::to_string(i), subtitle.encoder});
+    }
+    if (plan.subtitles.empty()) {
+        Append(command, {"-sn"});
+    }
+    Append(command, {"-dn", "-map_chapters", plan.keepsChapters ? "0" : "-1",
+                     "-max_muxing_queue_size", "4096"});
+    if (plan.originSeconds != Rational(0)) {
+        const Rational back = -plan.originSeconds;
+        Append(command, {"-output_ts_offset",
+                         (back < Rational(0) ? "-" : "") +
+                             SecondsText(back < Rational(0) ? -back : back)});
+    }
     if (plan.muxer == "mp4") {
         Append(command, {"-movflags", "+faststart"}); // the index first, for playing while loading
     }

@@ -24,6 +24,26 @@ struct PlannedAudio {
     std::string codec;                // the codec written: the source's for a copy
     std::string encoder;              // ffmpeg's encoder for Encode ("aac", "libopus")
     budget::Int128 bitsPerSecond = 0; // asked of the encoder, or measured for a copy
+    int channels = 0;                 // written: the source's, or a downmix (-ac)
+    int sourceChannels = 0;
+};
+
+// A subtitle stream the output keeps: copied, or converted to a text format
+// the container holds.
+struct PlannedSubtitle {
+    int sourceIndex = 0;  // the stream's index in the source
+    std::string codec;    // the source's
+    std::string encoder;  // "copy", "mov_text", "webvtt", "srt"
+};
+
+// What a whole try must hold, stream by stream in the output's order (video,
+// the audio tracks, the subtitles): where each starts against the output's
+// start, and how long it lasts, each within `toleranceSeconds`.
+struct ExpectedStream {
+    std::string kind; // "video", "audio", "subtitle"
+    budget::Rational startSeconds;
+    budget::Rational durationSeconds;
+    budget::Rational toleranceSeconds;
 };
 
 struct PictureSize {
@@ -32,14 +52,27 @@ struct PictureSize {
 };
 
 struct FitPlan {
-    budget::Rational durationSeconds; // of the output
+    budget::Rational durationSeconds; // of the output: its longest stream
+    budget::Rational videoSeconds;    // of its picture
+    std::optional<budget::Rational> cutStartSeconds; // into the source
     std::optional<budget::Rational> cutSeconds;
+    // The source's timestamp where the output starts: its start, plus the cut's.
+    budget::Rational originSeconds;
+    // The source is read from the start and the cut found by decoding (a
+    // transport or program stream, whose seeking lands on no frame exactly).
+    bool seeksByDecoding = false;
     budget::Rational framesPerSecond; // the output's frames over its duration
     bool constantFrameRate = false;   // frames converted to framesPerSecond (-r)
     PictureSize picture;              // the output's, in square pixels
     std::optional<PictureSize> scaledFrom;
     std::vector<PlannedAudio> audio;  // the kept tracks, in the output's order
+    std::vector<PlannedSubtitle> subtitles;
+    bool keepsChapters = false;
+    std::vector<std::string> videoFilters; // -vf, in order
+    std::vector<std::string> colorTags;    // -color_primaries and such, when set
+    std::vector<ExpectedStream> expected;
     std::vector<std::string> dropped; // what the output leaves out, for the explanation
+    std::vector<std::string> notes;   // what the plan changed and why, for the explanation
     budget::StreamSet streams;        // as budgeted
     budget::TargetBudget budget;      // the first try's
     budget::Int128 firstKbps = 0;
@@ -71,6 +104,14 @@ struct PlanRefusal {
 // were encoded are budgeted at what the encoder delivered.
 [[nodiscard]] budget::StreamSet WithMeasuredAudio(const FitPlan& plan,
                                                   const std::vector<std::int64_t>& encodedBytes);
+
+// The rate an encoder is asked for when the user gives none, for the
+// channels it writes.
+[[nodiscard]] budget::Int128 DefaultAudioRate(std::string_view encoder, int channels);
+// The channels an encoder writes of a source's: mono and stereo as they are;
+// more are downmixed to stereo, which every player plays and names, and
+// which costs a small file the least.
+[[nodiscard]] int ChannelsWritten(std::string_view encoder, int sourceChannels);
 
 // The muxer's name and the usual audio encoder of each container, and whether
 // a container can hold a codec as it is.

@@ -25,7 +25,9 @@ struct AudioTrackChoice {
     budget::Int128 bitsPerSecond = 0; // for Encode
 };
 
-// Rates and sizes the encoders are asked for when the user says nothing.
+// Rates and sizes the encoders are asked for when the user says nothing: a
+// stereo track's (a mono track gets half; see DefaultAudioRate in fitplan.h).
+// An Encode choice at rate 0 asks for the default of the track's layout.
 inline constexpr budget::Int128 kDefaultAudioBitsPerSecond = 128000;
 inline constexpr budget::Int128 kDefaultOpusBitsPerSecond = 96000; // for webm
 inline constexpr int kDefaultTries = 6;
@@ -39,9 +41,11 @@ struct FitRequest {
     budget::Rational marginPercent;
     // One per audio track of the source; a single entry applies to every track.
     std::vector<AudioTrackChoice> audio;
+    std::optional<budget::Rational> cutStartSeconds; // from this far into the source (-ss)
     std::optional<budget::Rational> cutSeconds;      // encode only this much (-t)
     std::optional<budget::Rational> framesPerSecond; // convert to this rate (-r)
     std::optional<int> scaleHeight;                  // encode at this height
+    bool keepInterlaced = false;                     // no deinterlacing of an interlaced source
     std::optional<budget::Rational> fillPercent;     // try to fill at least this share
     int tries = kDefaultTries;
     std::string encoderPreset = "medium"; // libx264's -preset
