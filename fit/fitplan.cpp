@@ -300,7 +300,12 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
         return std::pair<Rational, Rational>{from - plan.originSeconds,
                                              to > from ? to - from : Rational(0)};
     };
-    const auto [videoStart, videoSeconds] = within(video.startSeconds, video.durationSeconds);
+    // Facts typed or built by hand may give the picture no span of its own:
+    // it is then the file's.
+    const bool videoSpanKnown = video.durationSeconds > Rational(0);
+    const auto [videoStart, videoSeconds] =
+        within(videoSpanKnown ? video.startSeconds : source.startSeconds,
+               videoSpanKnown ? video.durationSeconds : source.durationSeconds);
     if (videoSeconds <= Rational(0)) {
         return Refuse("the cut holds no picture of " + source.path);
     }
@@ -312,9 +317,10 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
 
     // Frames at the rate they are shown: the frames a player shows over the
     // picture's own span, never over the file's (which audio may outlast).
-    const Rational countedRate = video.frames > 0 && video.durationSeconds > Rational(0)
-                                     ? Rational(video.frames) / video.durationSeconds
-                                     : video.averageFrameRate;
+    const Rational countedRate =
+        video.frames > 0 ? Rational(video.frames) / (videoSpanKnown ? video.durationSeconds
+                                                                     : source.durationSeconds)
+                         : video.averageFrameRate;
     if (request.framesPerSecond) {
         plan.framesPerSecond = *request.framesPerSecond;
         plan.constantFrameRate = true;
@@ -448,10 +454,14 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
             break;
         }
         planned.sourceChannels = track.channels;
+        planned.title = track.title;
         if (planned.channels == 0) {
             planned.channels = track.channels;
         }
-        const auto [audioStart, audioSeconds] = within(track.startSeconds, track.durationSeconds);
+        const bool audioSpanKnown = track.durationSeconds > Rational(0);
+        const auto [audioStart, audioSeconds] =
+            within(audioSpanKnown ? track.startSeconds : source.startSeconds,
+                   audioSpanKnown ? track.durationSeconds : source.durationSeconds);
         // An encoder's priming (AAC's 1024 samples) may move a packet's start
         // by up to one frame of its own; the end by one more.
         const Rational audioFrame =
@@ -523,7 +533,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     plan.firstKbps = plan.budget.videoKbps;
     if (video.bytes > 0) {
         const Int128 sourceKbps =
-            (Rational(video.bytes) * Rational(8) / (video.durationSeconds * Rational(1000)))
+            (Rational(video.bytes) * Rational(8) /
+             ((videoSpanKnown ? video.durationSeconds : source.durationSeconds) * Rational(1000)))
                 .Floor();
         if (plan.firstKbps > sourceKbps && sourceKbps >= budget::kLeastVideoKbps) {
             plan.sourceCeilingKbps = sourceKbps;
@@ -561,7 +572,7 @@ void Append(std::vector<std::string>& command, std::initializer_list<std::string
 // Where the encoded audio's timestamps sit in its own file: the source's,
 // moved this far on so that none is negative (Matroska holds none), and
 // moved back by as much when the second pass reads them.
-constexpr std::string_view kAudioAnchorSeconds = "1000";
+constexpr int kAudioAnchorSeconds = 1000;
 
 // The source as an input: read from the cut's start for the cut's length
 // (input seeking), unless the source seeks by decoding, whose cut is then
@@ -583,10 +594,21 @@ void AppendSource(std::vector<std::string>& command, const FitRequest& request,
     Append(command, {"-i", FileArgument(request.source)});
 }
 
+// "-1.5", "3601.4": seconds with their sign, for -itsoffset and -output_ts_offset.
+std::string SignedSecondsText(const Rational& seconds) {
+    return seconds < Rational(0) ? "-" + SecondsText(-seconds) : SecondsText(seconds);
+}
+
+// A cut made on the output's side moves the output to start at 0 itself.
+bool CutsOnOutput(const FitPlan& plan) {
+    return plan.seeksByDecoding && (plan.cutStartSeconds || plan.cutSeconds);
+}
+
 // The cut of a source that seeks by decoding: in the source's timestamps
-// with -copyts, else from its start.
+// with -copyts, else from its start. ffmpeg then counts the output's
+// timestamps from the cut's start.
 void AppendOutputCut(std::vector<std::string>& command, const FitPlan& plan, bool copyTimes) {
-    if (!plan.seeksByDecoding || (!plan.cutStartSeconds && !plan.cutSeconds)) {
+    if (!CutsOnOutput(plan)) {
         return;
     }
     const Rational start = copyTimes ? plan.originSeconds
@@ -622,7 +644,10 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
     if (plan.constantFrameRate) {
         Append(command, {"-r", FrameRateText(plan.framesPerSecond), "-fps_mode", "cfr"});
     } else {
-        Append(command, {"-fps_mode", "passthrough"});
+        // Every frame at its own time: in the source's time base, as the
+        // default of 1/rate (a guess of the average for Matroska) would
+        // round a variable rate's times together and drop frames.
+        Append(command, {"-fps_mode", "passthrough", "-enc_time_base:v", "-1"});
     }
     std::string filters;
     for (const std::string& filter : plan.videoFilters) {
@@ -674,7 +699,7 @@ std::vector<std::string> AudioPassCommand(const FitRequest& request, const FitPl
             Append(command, {"-ac:a:" + index, std::to_string(track.channels)});
         }
     }
-    Append(command, {"-output_ts_offset", std::string(kAudioAnchorSeconds), "-f", "matroska",
+    Append(command, {"-output_ts_offset", std::to_string(kAudioAnchorSeconds), "-f", "matroska",
                      FileArgument(paths.encodedAudio)});
     return command;
 }
@@ -698,7 +723,13 @@ std::vector<std::string> SecondPassCommand(const FitRequest& request, const FitP
     std::vector<std::string> command = Common(request);
     AppendSource(command, request, plan, true);
     if (plan.EncodesAudio()) {
-        Append(command, {"-itsoffset", "-" + std::string(kAudioAnchorSeconds), "-i",
+        // Back to the source's timestamps; an output-side cut had counted
+        // them from its start.
+        Rational offset(-kAudioAnchorSeconds);
+        if (CutsOnOutput(plan)) {
+            offset += plan.originSeconds;
+        }
+        Append(command, {"-itsoffset", SignedSecondsText(offset), "-i",
                          FileArgument(paths.encodedAudio)});
     }
     AppendOutputCut(command, plan, true);
@@ -714,6 +745,16 @@ std::vector<std::string> SecondPassCommand(const FitRequest& request, const FitP
     if (!plan.audio.empty()) {
         Append(command, {"-c:a", "copy"});
     }
+    if (plan.muxer == "mp4") {
+        // MP4 names a track by its handler: the title goes there, where
+        // players look for it.
+        for (std::size_t i = 0; i < plan.audio.size(); ++i) {
+            if (!plan.audio[i].title.empty()) {
+                Append(command, {"-metadata:s:a:" + std::to_string(i),
+                                 "handler_name=" + plan.audio[i].title});
+            }
+        }
+    }
     for (std::size_t i = 0; i < plan.subtitles.size(); ++i) {
         const PlannedSubtitle& subtitle = plan.subtitles[i];
         Append(command, {"-map", "0:" + std::to_string(subtitle.sourceIndex),
@@ -724,11 +765,8 @@ std::vector<std::string> SecondPassCommand(const FitRequest& request, const FitP
     }
     Append(command, {"-dn", "-map_chapters", plan.keepsChapters ? "0" : "-1",
                      "-max_muxing_queue_size", "4096"});
-    if (plan.originSeconds != Rational(0)) {
-        const Rational back = -plan.originSeconds;
-        Append(command, {"-output_ts_offset",
-                         (back < Rational(0) ? "-" : "") +
-                             SecondsText(back < Rational(0) ? -back : back)});
+    if (plan.originSeconds != Rational(0) && !CutsOnOutput(plan)) {
+        Append(command, {"-output_ts_offset", SignedSecondsText(-plan.originSeconds)});
     }
     if (plan.muxer == "mp4") {
         Append(command, {"-movflags", "+faststart"}); // the index first, for playing while loading

@@ -26,6 +26,7 @@ struct PlannedAudio {
     budget::Int128 bitsPerSecond = 0; // asked of the encoder, or measured for a copy
     int channels = 0;                 // written: the source's, or a downmix (-ac)
     int sourceChannels = 0;
+    std::string title; // the source's, which the output keeps
 };
 
 // A subtitle stream the output keeps: copied, or converted to a text format

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Fit, PlanRefusals,
                               Rational(91),
                               500'000'000,
                               PlanStop::Refused,
-                              "longer than film.mkv"},
+                              "past the end of film.mkv"},
                              {"SourceAlreadyFits",
                               Container::Mp4,
                               {},
@@ -159,8 +159,9 @@ TEST(PlanFit, BudgetsCopiesAtTheirMeasuredBytesAndDropsTheRest) {
     EXPECT_EQ(plan.audio[0].choice, AudioChoice::Copy);
     EXPECT_EQ(plan.audio[0].bitsPerSecond, 128000);
     EXPECT_EQ(plan.streams.audioBitsPerSecond, std::vector<budget::Int128>{128000});
-    ASSERT_EQ(plan.dropped.size(), 2U); // the AC-3 track and the subtitle
-    EXPECT_NE(plan.dropped[1].find("subtitle"), std::string::npos);
+    ASSERT_EQ(plan.dropped.size(), 1U); // the AC-3 track; Matroska keeps the subtitle
+    ASSERT_EQ(plan.subtitles.size(), 1U);
+    EXPECT_EQ(plan.subtitles[0].encoder, "copy");
     EXPECT_EQ(plan.framesPerSecond, Rational(30));
     EXPECT_EQ(plan.muxer, "matroska");
     EXPECT_GT(plan.firstKbps, 1000);
@@ -183,8 +184,10 @@ TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {
 
     const std::vector<std::string> second = SecondPassCommand(request, plan, paths, 7000);
     const std::string text = Joined(second);
-    EXPECT_TRUE(Contains(
-        second, {"-i", "file:/films/film.mkv", "-i", "file:/films/.small.mp4.fit-1/audio"}))
+    // The encoded audio holds the source's timestamps, anchored at +1000 s.
+    EXPECT_TRUE(Contains(audio, {"-output_ts_offset", "1000"})) << Joined(audio);
+    EXPECT_TRUE(Contains(second, {"-copyts", "-i", "file:/films/film.mkv", "-itsoffset",
+                                  "-1000.000000", "-i", "file:/films/.small.mp4.fit-1/audio"}))
         << text;
     EXPECT_TRUE(Contains(second, {"-b:v", "7000000", "-pass", "2"})) << text;
     EXPECT_TRUE(Contains(second, {"-map", "0:a:0", "-map", "1:a:0", "-c:a", "copy"})) << text;
@@ -192,7 +195,8 @@ TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {
     EXPECT_TRUE(Contains(second, {"-f", "mp4", "file:/films/.small.mp4.fit-1/try"})) << text;
     EXPECT_EQ(second[0], "ffmpeg");
     EXPECT_TRUE(Contains(second, {"-y"}));
-    EXPECT_TRUE(Contains(second, {"-sn", "-dn"}));
+    EXPECT_TRUE(Contains(second, {"-map", "0:3", "-c:s:0", "mov_text"})) << text;
+    EXPECT_TRUE(Contains(second, {"-map_chapters", "0"})) << text;
 }
 
 TEST(PlanFit, CountsTheAudioPacketsTheEncodersWrite) {
@@ -227,7 +231,7 @@ TEST(PlanFit, ScalingKeepsTheDisplayedShapeAtAnEvenWidth) {
     EXPECT_EQ(plan.picture.height, 360);
     const JobPaths paths{"p", "a", "t"};
     EXPECT_TRUE(
-        Contains(SecondPassCommand(request, plan, paths, 900), {"-vf", "scale=640:360,setsar=1"}));
+        Contains(SecondPassCommand(request, plan, paths, 900), {"-vf", "scale=640:360,setsar=1,format=yuv420p"}));
     request.scaleHeight = 301; // odd heights and widths round to even
     const auto odd = std::get<FitPlan>(PlanFit(request, media));
     EXPECT_EQ(odd.picture.height % 2, 0);
