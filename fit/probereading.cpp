@@ -343,6 +343,7 @@ std::variant<StatedSource, ProbeError> ReadDocument(std::string_view path, const
         ++position;
         const std::string type = StringMember(stream, "codec_type").value_or("");
         stated.streamStarts[index] = SecondsMember(stream, "start_time");
+        stated.ownDuration[index] = StreamDuration(stream).has_value();
         if (&stream == videoStream) {
             media.video = ReadVideo(stream, index);
             stated.videoDuration = StreamDuration(stream);
@@ -505,7 +506,9 @@ ProbeResult Complete(StatedSource stated, const PacketTally& tally) {
             if (const std::optional<ShownSpan> span = ShownSpanOf(*packets, statedStart(audio.index));
                 span && span->end > span->start) {
                 audio.startSeconds = span->start;
-                audio.durationSeconds = span->end - span->start;
+                if (!stated.ownDuration[audio.index]) {
+                    audio.durationSeconds = span->end - span->start;
+                }
             }
         }
         audio.bitsPerSecond = Rational(audio.bytes) * Rational(8) / audio.durationSeconds;

@@ -30,6 +30,9 @@ struct StatedSource {
     std::optional<budget::Rational> videoRealRate; // its r_frame_rate, when stated
     // Each stream's stated start_time, by stream index (nothing when "N/A").
     std::map<int, std::optional<budget::Rational>> streamStarts;
+    // The streams that state a duration of their own, which is kept over
+    // their packets' span; the others are measured by their packets.
+    std::map<int, bool> ownDuration;
 };
 
 // The JSON of `ffprobe -v error -print_format json -show_format -show_streams`
