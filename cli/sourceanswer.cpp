@@ -17,7 +17,9 @@ std::string ChoiceText(const fit::PlannedAudio& track) {
         return "copied as it is, at its measured " + RateText(Rational(track.bitsPerSecond));
     case fit::AudioChoice::Encode:
         return "encoded as " + track.codec + " at " + RateText(Rational(track.bitsPerSecond)) +
-               (track.channels == 1 ? ", mono" : track.channels == 2 ? ", stereo" : "");
+               (track.channels == 1   ? ", mono"
+                : track.channels == 2 ? ", stereo"
+                                      : "");
     case fit::AudioChoice::Drop:
         break;
     }
@@ -78,8 +80,8 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
             << ChoiceText(plan.audio[i]) << "\n";
     }
     for (std::size_t i = 0; i < plan.subtitles.size(); ++i) {
-        out << "subtitle  stream " << plan.subtitles[i].sourceIndex << " (" << plan.subtitles[i].codec
-            << "), "
+        out << "subtitle  stream " << plan.subtitles[i].sourceIndex << " ("
+            << plan.subtitles[i].codec << "), "
             << (plan.subtitles[i].encoder == "copy" ? std::string("kept as it is")
                                                     : "converted to " + plan.subtitles[i].encoder)
             << "\n";

@@ -269,9 +269,9 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     const VideoStreamFacts& video = source.video;
     const Rational start = request.cutStartSeconds.value_or(Rational(0));
     if (start >= source.durationSeconds) {
-        return Refuse("--start " + budget::ToFixedString(start, 3) + " s is not before the end of " +
-                      source.path + " (" + budget::ToFixedString(source.durationSeconds, 3) +
-                      " s)");
+        return Refuse("--start " + budget::ToFixedString(start, 3) +
+                      " s is not before the end of " + source.path + " (" +
+                      budget::ToFixedString(source.durationSeconds, 3) + " s)");
     }
     plan.durationSeconds = source.durationSeconds - start;
     if (request.cutSeconds) {
@@ -318,8 +318,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     // Frames at the rate they are shown: the frames a player shows over the
     // picture's own span, never over the file's (which audio may outlast).
     const Rational countedRate =
-        video.frames > 0 ? Rational(video.frames) / (videoSpanKnown ? video.durationSeconds
-                                                                     : source.durationSeconds)
+        video.frames > 0 ? Rational(video.frames) /
+                               (videoSpanKnown ? video.durationSeconds : source.durationSeconds)
                          : video.averageFrameRate;
     if (request.framesPerSecond) {
         plan.framesPerSecond = *request.framesPerSecond;
@@ -356,7 +356,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     }
     if (video.HighDynamicRange()) {
         // 8-bit yuv420p is SDR: the light is tone-mapped to BT.709 and tagged so.
-        const std::string primaries = video.colorPrimaries.empty() ? "bt2020" : video.colorPrimaries;
+        const std::string primaries =
+            video.colorPrimaries.empty() ? "bt2020" : video.colorPrimaries;
         const std::string matrix = video.colorSpace.empty() ? "bt2020nc" : video.colorSpace;
         plan.videoFilters.push_back("zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
                                     ":min=" + matrix + ":t=linear:npl=100");
@@ -364,8 +365,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
         plan.videoFilters.push_back("zscale=p=bt709");
         plan.videoFilters.push_back("tonemap=tonemap=hable:desat=0");
         plan.videoFilters.push_back("zscale=t=bt709:m=bt709:r=tv");
-        plan.colorTags = {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace",
-                          "bt709", "-color_range", "tv"};
+        plan.colorTags = {"-color_primaries", "bt709", "-color_trc",   "bt709",
+                          "-colorspace",      "bt709", "-color_range", "tv"};
         plan.notes.push_back("the source is HDR (" + video.colorTransfer + ", " + primaries +
                              "): tone-mapped to SDR BT.709 for 8-bit " + plan.videoCodec +
                              ", and tagged so");
@@ -448,7 +449,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
             if (track.channels > planned.channels) {
                 plan.notes.push_back(
                     "audio " + std::to_string(i + 1) + " has " + std::to_string(track.channels) +
-                    " channels" + (track.channelLayout.empty() ? "" : " (" + track.channelLayout + ")") +
+                    " channels" +
+                    (track.channelLayout.empty() ? "" : " (" + track.channelLayout + ")") +
                     ": downmixed to stereo");
             }
             break;
@@ -473,7 +475,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     plan.keepsChapters = HoldsChapters(container);
     for (const OtherStreamFacts& other : source.others) {
         if (other.kind == "subtitle") {
-            if (const std::optional<std::string> encoder = SubtitleEncoder(container, other.codec)) {
+            if (const std::optional<std::string> encoder =
+                    SubtitleEncoder(container, other.codec)) {
                 plan.subtitles.push_back({other.index, other.codec, *encoder});
                 if (*encoder != "copy") {
                     plan.notes.push_back("subtitle stream " + std::to_string(other.index) + " (" +
@@ -578,8 +581,8 @@ constexpr int kAudioAnchorSeconds = 1000;
 // (input seeking), unless the source seeks by decoding, whose cut is then
 // made on the output's side (AppendOutputCut). `copyTimes` keeps the
 // source's own timestamps, from which every stream's place is counted.
-void AppendSource(std::vector<std::string>& command, const FitRequest& request,
-                  const FitPlan& plan, bool copyTimes) {
+void AppendSource(std::vector<std::string>& command, const FitRequest& request, const FitPlan& plan,
+                  bool copyTimes) {
     if (copyTimes) {
         Append(command, {"-copyts"});
     }
@@ -611,8 +614,8 @@ void AppendOutputCut(std::vector<std::string>& command, const FitPlan& plan, boo
     if (!CutsOnOutput(plan)) {
         return;
     }
-    const Rational start = copyTimes ? plan.originSeconds
-                                     : plan.cutStartSeconds.value_or(Rational(0));
+    const Rational start =
+        copyTimes ? plan.originSeconds : plan.cutStartSeconds.value_or(Rational(0));
     if (start > Rational(0) && (copyTimes || plan.cutStartSeconds)) {
         Append(command, {"-ss", SecondsText(start)});
     }
@@ -729,8 +732,8 @@ std::vector<std::string> SecondPassCommand(const FitRequest& request, const FitP
         if (CutsOnOutput(plan)) {
             offset += plan.originSeconds;
         }
-        Append(command, {"-itsoffset", SignedSecondsText(offset), "-i",
-                         FileArgument(paths.encodedAudio)});
+        Append(command,
+               {"-itsoffset", SignedSecondsText(offset), "-i", FileArgument(paths.encodedAudio)});
     }
     AppendOutputCut(command, plan, true);
     AppendVideo(command, request, plan, paths, videoKbps, 2);

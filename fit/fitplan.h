@@ -32,9 +32,9 @@ struct PlannedAudio {
 // A subtitle stream the output keeps: copied, or converted to a text format
 // the container holds.
 struct PlannedSubtitle {
-    int sourceIndex = 0;  // the stream's index in the source
-    std::string codec;    // the source's
-    std::string encoder;  // "copy", "mov_text", "webvtt", "srt"
+    int sourceIndex = 0; // the stream's index in the source
+    std::string codec;   // the source's
+    std::string encoder; // "copy", "mov_text", "webvtt", "srt"
 };
 
 // What a whole try must hold, stream by stream in the output's order (video,
@@ -53,8 +53,8 @@ struct PictureSize {
 };
 
 struct FitPlan {
-    budget::Rational durationSeconds; // of the output: its longest stream
-    budget::Rational videoSeconds;    // of its picture
+    budget::Rational durationSeconds;                // of the output: its longest stream
+    budget::Rational videoSeconds;                   // of its picture
     std::optional<budget::Rational> cutStartSeconds; // into the source
     std::optional<budget::Rational> cutSeconds;
     // The source's timestamp where the output starts: its start, plus the cut's.
@@ -66,7 +66,7 @@ struct FitPlan {
     bool constantFrameRate = false;   // frames converted to framesPerSecond (-r)
     PictureSize picture;              // the output's, in square pixels
     std::optional<PictureSize> scaledFrom;
-    std::vector<PlannedAudio> audio;  // the kept tracks, in the output's order
+    std::vector<PlannedAudio> audio; // the kept tracks, in the output's order
     std::vector<PlannedSubtitle> subtitles;
     bool keepsChapters = false;
     std::vector<std::string> videoFilters; // -vf, in order

@@ -216,7 +216,8 @@ std::optional<int> ReadDegrees(const json& value) {
 // "rotate" tag clockwise. Only quarter turns count; anything else is 0.
 int Rotation(const json& stream) {
     std::optional<int> clockwise;
-    if (const json* sides = Member(stream, "side_data_list"); sides != nullptr && sides->is_array()) {
+    if (const json* sides = Member(stream, "side_data_list");
+        sides != nullptr && sides->is_array()) {
         for (const json& side : *sides) {
             if (const json* rotation = Member(side, "rotation")) {
                 if (const std::optional<int> degrees = ReadDegrees(*rotation)) {
@@ -403,7 +404,8 @@ std::optional<ShownSpan> ShownSpanOf(const StreamPackets& packets,
     if (!packets.firstStartNs || !packets.lastEndNs) {
         return std::nullopt;
     }
-    ShownSpan span{NsToSeconds(*packets.firstStartNs), NsToSeconds(*packets.lastEndNs), Rational(0)};
+    ShownSpan span{NsToSeconds(*packets.firstStartNs), NsToSeconds(*packets.lastEndNs),
+                   Rational(0)};
     if (statedStart && *statedStart > span.start && *statedStart < span.end) {
         span.hidden = *statedStart - span.start;
         span.start = *statedStart;
@@ -483,10 +485,9 @@ ProbeResult Complete(StatedSource stated, const PacketTally& tally) {
                 stated.videoRealRate
                     ? *stated.videoRealRate
                     : Rational(video->packets) / (facts.durationSeconds + shown->hidden);
-            facts.hiddenFrames =
-                std::min<std::int64_t>(static_cast<std::int64_t>(budget::RoundToNearest(
-                                           shown->hidden * rate)),
-                                       video->packets - 1);
+            facts.hiddenFrames = std::min<std::int64_t>(
+                static_cast<std::int64_t>(budget::RoundToNearest(shown->hidden * rate)),
+                video->packets - 1);
             facts.frames -= facts.hiddenFrames;
         }
     } else {
@@ -503,7 +504,8 @@ ProbeResult Complete(StatedSource stated, const PacketTally& tally) {
         if (const StreamPackets* packets = tally.Find(audio.index)) {
             audio.packets = packets->packets;
             audio.bytes = packets->bytes;
-            if (const std::optional<ShownSpan> span = ShownSpanOf(*packets, statedStart(audio.index));
+            if (const std::optional<ShownSpan> span =
+                    ShownSpanOf(*packets, statedStart(audio.index));
                 span && span->end > span->start) {
                 audio.startSeconds = span->start;
                 if (!stated.ownDuration[audio.index]) {

@@ -42,8 +42,7 @@ struct VideoStreamFacts {
     std::int64_t bytes = 0; // the sum of the packets' sizes
 
     [[nodiscard]] bool Interlaced() const {
-        return fieldOrder == "tt" || fieldOrder == "bb" || fieldOrder == "tb" ||
-               fieldOrder == "bt";
+        return fieldOrder == "tt" || fieldOrder == "bb" || fieldOrder == "tb" || fieldOrder == "bt";
     }
     // High dynamic range: HLG or PQ, which an 8-bit SDR file must tone-map.
     [[nodiscard]] bool HighDynamicRange() const {
@@ -63,7 +62,7 @@ struct AudioStreamFacts {
     std::int64_t bytes = 0;           // the sum of the packets' sizes
     budget::Rational startSeconds;    // its first shown time, in the file's timestamps
     budget::Rational durationSeconds; // its shown packets' span, else its own, else the file's
-    budget::Rational bitsPerSecond;                  // measured: bytes x 8 / duration
+    budget::Rational bitsPerSecond;   // measured: bytes x 8 / duration
     std::optional<std::int64_t> statedBitsPerSecond; // the reader's figure, when it gives one
     std::string language;                            // from the tags; may be empty
     std::string title;                               // from the tags; may be empty

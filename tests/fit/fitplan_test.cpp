@@ -230,8 +230,8 @@ TEST(PlanFit, ScalingKeepsTheDisplayedShapeAtAnEvenWidth) {
     EXPECT_EQ(plan.picture.width, 640); // 720 x 64/45 x 360/576
     EXPECT_EQ(plan.picture.height, 360);
     const JobPaths paths{"p", "a", "t"};
-    EXPECT_TRUE(
-        Contains(SecondPassCommand(request, plan, paths, 900), {"-vf", "scale=640:360,setsar=1,format=yuv420p"}));
+    EXPECT_TRUE(Contains(SecondPassCommand(request, plan, paths, 900),
+                         {"-vf", "scale=640:360,setsar=1,format=yuv420p"}));
     request.scaleHeight = 301; // odd heights and widths round to even
     const auto odd = std::get<FitPlan>(PlanFit(request, media));
     EXPECT_EQ(odd.picture.height % 2, 0);
