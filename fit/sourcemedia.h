@@ -73,8 +73,8 @@ struct OtherStreamFacts {
     int index = 0;
     std::string kind; // "subtitle", "attachment", "data", "cover picture"
     std::string codec;
-    std::string language; // from the tags; may be empty
-    std::string title;
+    std::string language = {}; // from the tags; may be empty
+    std::string title = {};
 };
 
 struct SourceMedia {
