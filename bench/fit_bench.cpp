@@ -126,7 +126,7 @@ private:
 
 struct Clip {
     std::string name;
-    std::string graph;                // lavfi
+    std::string graph;                 // lavfi
     std::optional<fs::path> file = {}; // a file of its own (--world), used as it is
 };
 
@@ -152,11 +152,14 @@ struct ContainerChoice {
 };
 
 const std::vector<ContainerChoice>& AllContainers() {
-    static const std::vector<ContainerChoice> containers{
-        {Container::Mp4, "mp4", ".mp4"},    {Container::Mkv, "mkv", ".mkv"},
-        {Container::Webm, "webm", ".webm"}, {Container::Avi, "avi", ".avi"},
-        {Container::MpegTs, "ts", ".ts"},
-    };
+    static const std::vector<ContainerChoice> containers = [] {
+        std::vector<ContainerChoice> all;
+        for (const budget::ContainerFacts& facts : budget::Containers()) {
+            all.push_back({facts.container, std::string(budget::ModelOf(facts.container).name),
+                           std::string(facts.extensions.front())});
+        }
+        return all;
+    }();
     return containers;
 }
 
@@ -181,8 +184,7 @@ struct Options {
 
 Int128 AudioBitsPerSecondFor(Container container) {
     // As the command line asks when the user names no rate.
-    return container == Container::Webm ? fit::kDefaultOpusBitsPerSecond
-                                        : fit::kDefaultAudioBitsPerSecond;
+    return budget::FactsOf(container).audioBitsPerSecond;
 }
 
 // The limit's bytes for a clip, when it applies to the clip's duration.
@@ -875,13 +877,12 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStopSignal);
 
     const platform::ChildRun version = platform::RunToEnd({"ffmpeg", "-version"});
-    std::printf(
-        "%s; libx264 preset %s (VP9 -cpu-used %d for webm); margin %s %%; %dx%d at %d "
-        "fps; audio %s kbit/s (webm %s)\n",
-        FirstLine(version.out).c_str(), options->preset.c_str(), fit::Vp9SpeedOf(options->preset),
-        budget::ToFixedString(options->marginPercent, 2).c_str(), kWidth, kHeight, kFramesPerSecond,
-        budget::ToDecimalString(fit::kDefaultAudioBitsPerSecond / 1000).c_str(),
-        budget::ToDecimalString(AudioBitsPerSecondFor(Container::Webm) / 1000).c_str());
+    std::printf("%s; preset %s; margin %s %%; %dx%d at %d fps; audio %s kbit/s (webm %s)\n",
+                FirstLine(version.out).c_str(), options->preset.c_str(),
+                budget::ToFixedString(options->marginPercent, 2).c_str(), kWidth, kHeight,
+                kFramesPerSecond,
+                budget::ToDecimalString(AudioBitsPerSecondFor(Container::Mp4) / 1000).c_str(),
+                budget::ToDecimalString(AudioBitsPerSecondFor(Container::Webm) / 1000).c_str());
     std::printf("per case: first try's bits per pixel; tries (video rate, bytes); kept file's "
                 "fill of the limit; first-try miss = (file - measured audio - modelled "
                 "container) / planned video - 1; (kept file: video packets vs planned, container "
@@ -912,7 +913,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (clip.file) {
-                seconds = std::max(1, static_cast<int>(budget::RoundToNearest(probed->durationSeconds)));
+                seconds =
+                    std::max(1, static_cast<int>(budget::RoundToNearest(probed->durationSeconds)));
             }
             std::printf(
                 "-- %s, %d s: %s B (%.1f s to make and probe)\n", clip.name.c_str(), seconds,

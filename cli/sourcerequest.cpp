@@ -58,7 +58,8 @@ OrRefusal<budget::Container> ReadContainer(const GivenWords& given, bool encode,
         containerGiven = named.has_value();
         return named.value_or(budget::Container::None);
     }
-    const std::optional<budget::Container> fromName = fit::ContainerOfName(given.Value("--encode"));
+    const std::optional<budget::Container> fromName =
+        budget::ContainerOfName(given.Value("--encode"));
     if (named && fromName && *named != *fromName) {
         return Refuse("--container " + given.Value("--container") + " differs from the name " +
                       given.Value("--encode") + ", which asks for " +
@@ -107,6 +108,16 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
     fit::FitRequest& fit = request.fit;
     fit.source = given.Value("--from");
     request.encode = given.Has("--encode");
+    // A relative name needs the working folder, which may have been removed
+    // under the shell that runs us.
+    std::error_code noFolder;
+    static_cast<void>(std::filesystem::current_path(noFolder));
+    if (noFolder &&
+        (fit.source.is_relative() ||
+         (request.encode && std::filesystem::path(given.Value("--encode")).is_relative()))) {
+        return Refuse("the working folder no longer exists (" + noFolder.message() +
+                      "): give the files' paths in full, or change to a folder that exists");
+    }
     request.explain = given.Has("--explain");
     request.json = given.Has("--json");
     if (request.encode && request.json) {
@@ -205,8 +216,7 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
     }
     if (given.Has("--preset")) {
         const std::string& preset = given.Value("--preset");
-        if (std::find(fit::kEncoderPresets.begin(), fit::kEncoderPresets.end(), preset) ==
-            fit::kEncoderPresets.end()) {
+        if (!budget::IsPresetWord(preset)) {
             return Refuse("--preset: " + Quoted(preset) + " is not a preset: expected " +
                           ChoicesText(Choices::EncoderPresets));
         }

@@ -6,6 +6,7 @@
 // decision and every command line is tested without an encoder.
 
 #include "fitrequest.h"
+#include "mediaformats.h"
 #include "sourcemedia.h"
 #include "targetbudget.h"
 
@@ -24,7 +25,11 @@ struct PlannedAudio {
     std::string codec;                // the codec written: the source's for a copy
     std::string encoder;              // ffmpeg's encoder for Encode ("aac", "libopus")
     budget::Int128 bitsPerSecond = 0; // asked of the encoder, or measured for a copy
-    int channels = 0;                 // written: the source's, or a downmix (-ac)
+    // Where the track lies against the picture in the output: its start
+    // after the video's, and how long it lasts.
+    budget::Rational startSeconds{0};
+    budget::Rational durationSeconds{0};
+    int channels = 0; // written: the source's, or a downmix (-ac)
     int sourceChannels = 0;
     std::string title; // the source's, which the output keeps
 };
@@ -37,16 +42,6 @@ struct PlannedSubtitle {
     std::string encoder; // "copy", "mov_text", "webvtt", "srt"
 };
 
-// What a whole try must hold, stream by stream in the output's order (video,
-// the audio tracks, the subtitles): where each starts against the output's
-// start, and how long it lasts, each within `toleranceSeconds`.
-struct ExpectedStream {
-    std::string kind; // "video", "audio", "subtitle"
-    budget::Rational startSeconds;
-    budget::Rational durationSeconds;
-    budget::Rational toleranceSeconds;
-};
-
 struct PictureSize {
     int width = 0;
     int height = 0;
@@ -54,7 +49,7 @@ struct PictureSize {
 
 struct FitPlan {
     budget::Rational durationSeconds;                // of the output: its longest stream
-    budget::Rational videoSeconds;                   // of its picture
+    budget::Rational videoSeconds;                   // of its picture, which the try's check asks
     std::optional<budget::Rational> cutStartSeconds; // into the source
     std::optional<budget::Rational> cutSeconds;
     // The source's timestamp where the output starts: its start, plus the cut's.
@@ -71,17 +66,16 @@ struct FitPlan {
     bool keepsChapters = false;
     std::vector<std::string> videoFilters; // -vf, in order
     std::vector<std::string> colorTags;    // -color_primaries and such, when set
-    std::vector<ExpectedStream> expected;
-    std::vector<std::string> dropped; // what the output leaves out, for the explanation
-    std::vector<std::string> notes;   // what the plan changed and why, for the explanation
-    budget::StreamSet streams;        // as budgeted
-    budget::TargetBudget budget;      // the first try's
+    std::vector<std::string> dropped;      // what the output leaves out, for the explanation
+    std::vector<std::string> notes;        // what the plan changed and why, for the explanation
+    budget::StreamSet streams;             // as budgeted
+    budget::TargetBudget budget;           // the first try's
     budget::Int128 firstKbps = 0;
     // The source's own video rate, which no try goes above; set when the
     // budget would have allowed more.
     std::optional<budget::Int128> sourceCeilingKbps;
-    std::string muxer;      // ffmpeg's -f
-    std::string videoCodec; // "libx264" or "libvpx-vp9"
+    std::string muxer; // ffmpeg's -f
+    budget::VideoCodec videoCodec = budget::VideoCodec::H264;
 
     [[nodiscard]] bool EncodesAudio() const;
 };
@@ -106,21 +100,13 @@ struct PlanRefusal {
 [[nodiscard]] budget::StreamSet WithMeasuredAudio(const FitPlan& plan,
                                                   const std::vector<std::int64_t>& encodedBytes);
 
-// The rate an encoder is asked for when the user gives none, for the
-// channels it writes.
-[[nodiscard]] budget::Int128 DefaultAudioRate(std::string_view encoder, int channels);
+// The rate a track is encoded at when the user gives none: its container's
+// default for stereo, half that for mono.
+[[nodiscard]] budget::Int128 DefaultAudioRate(budget::Container container, int channels);
 // The channels an encoder writes of a source's: mono and stereo as they are;
 // more are downmixed to stereo, which every player plays and names, and
 // which costs a small file the least.
 [[nodiscard]] int ChannelsWritten(std::string_view encoder, int sourceChannels);
-
-// The muxer's name and the usual audio encoder of each container, and whether
-// a container can hold a codec as it is.
-[[nodiscard]] std::string_view MuxerOf(budget::Container container);
-[[nodiscard]] std::string_view AudioEncoderOf(budget::Container container);
-[[nodiscard]] bool ContainerHolds(budget::Container container, std::string_view audioCodec);
-// The container an output name asks for, from its extension.
-[[nodiscard]] std::optional<budget::Container> ContainerOfName(const std::filesystem::path& name);
 
 // The files a job's commands read and write.
 struct JobPaths {
@@ -136,12 +122,6 @@ struct JobPaths {
 [[nodiscard]] std::vector<std::string> SecondPassCommand(const FitRequest& request,
                                                          const FitPlan& plan, const JobPaths& paths,
                                                          budget::Int128 videoKbps);
-
-// libx264's preset names, from "ultrafast" to "veryslow", for a front end's
-// choices; and the libvpx -cpu-used of the same speed (2 for an unknown name).
-inline constexpr std::array<std::string_view, 9> kEncoderPresets{
-    "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"};
-[[nodiscard]] int Vp9SpeedOf(std::string_view preset);
 
 // Bits per pixel per frame at a video rate: how much each pixel gets.
 [[nodiscard]] budget::Rational BitsPerPixel(const FitPlan& plan, budget::Int128 videoKbps);

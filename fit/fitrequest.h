@@ -5,6 +5,7 @@
 // and checked by the front end; the plan checks them against the source.
 
 #include "containermodel.h"
+#include "mediaformats.h"
 #include "rational.h"
 
 #include <filesystem>
@@ -25,11 +26,10 @@ struct AudioTrackChoice {
     budget::Int128 bitsPerSecond = 0; // for Encode
 };
 
-// Rates and sizes the encoders are asked for when the user says nothing: a
-// stereo track's (a mono track gets half; see DefaultAudioRate in fitplan.h).
-// An Encode choice at rate 0 asks for the default of the track's layout.
-inline constexpr budget::Int128 kDefaultAudioBitsPerSecond = 128000;
-inline constexpr budget::Int128 kDefaultOpusBitsPerSecond = 96000; // for webm
+// Tries a job makes at most when the user says nothing. (A re-encoded
+// track's default rate is its container's, in budget/mediaformats.h; an
+// Encode choice at rate 0 asks for it, halved for a mono track: see
+// DefaultAudioRate in fitplan.h.)
 inline constexpr int kDefaultTries = 6;
 
 struct FitRequest {
@@ -48,8 +48,8 @@ struct FitRequest {
     bool keepInterlaced = false;                     // no deinterlacing of an interlaced source
     std::optional<budget::Rational> fillPercent;     // try to fill at least this share
     int tries = kDefaultTries;
-    std::string encoderPreset = "medium"; // libx264's -preset
-    bool replaceOutput = false;           // an existing output may be replaced
+    std::string encoderPreset{budget::kDefaultPreset}; // one of budget::kEncoderPresets
+    bool replaceOutput = false;                        // an existing output may be replaced
     std::string ffmpeg = "ffmpeg";
     std::string ffprobe = "ffprobe";
 };

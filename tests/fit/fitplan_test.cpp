@@ -137,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Fit, PlanRefusals,
                               19'999'999,
                               PlanStop::AlreadyFits,
                               "already fits"},
+                             {"SourceExactlyAtTheLimitAlreadyFits",
+                              Container::Mp4,
+                              {},
+                              {},
+                              {},
+                              20'000'000,
+                              PlanStop::AlreadyFits,
+                              "already fits"},
                          }),
                          [](const testing::TestParamInfo<RefusalCase>& row) {
                              return row.param.name;
@@ -280,14 +288,6 @@ TEST(CommandText, QuotesWhatAShellWouldRead) {
               "ffmpeg -i 'file:/a b/it'\\''s.mkv' -vf scale=640:360");
 }
 
-TEST(ContainerOfName, ReadsTheExtension) {
-    EXPECT_EQ(ContainerOfName("a/b.MP4"), Container::Mp4);
-    EXPECT_EQ(ContainerOfName("clip.webm"), Container::Webm);
-    EXPECT_EQ(ContainerOfName("clip.m2ts"), Container::MpegTs);
-    EXPECT_FALSE(ContainerOfName("clip"));
-    EXPECT_FALSE(ContainerOfName("clip.mov"));
-}
-
 // 4:2:0 needs even sizes: an odd edge is cut off, never scaled, so the
 // pixels keep their shape.
 struct PictureRow {
@@ -342,7 +342,7 @@ TEST(PlanFit, SoundThatOutlastsThePictureIsKeptAndThePictureBudgetedOverItsOwnSp
     EXPECT_EQ(plan.streams.durationSeconds, Rational(20));
     // The sound's 27 s of bytes, counted over the picture's 20 s.
     EXPECT_EQ(plan.streams.audioBitsPerSecond, std::vector<budget::Int128>{172800});
-    EXPECT_EQ(plan.expected[1].durationSeconds, Rational(27));
+    EXPECT_EQ(plan.audio[0].durationSeconds, Rational(27));
     // What the limit leaves the picture fills it: video and audio bytes come
     // to the budget.
     const budget::FileParts parts =
@@ -377,22 +377,23 @@ TEST_P(SubtitleTest, KeptWhereTheContainerHoldsThem) {
     ASSERT_EQ(plan.subtitles.size(), 1U);
     EXPECT_EQ(plan.subtitles[0].encoder, GetParam().encoder);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Fit, SubtitleTest,
-    testing::ValuesIn(std::vector<SubtitleRow>{
-        {"SubripIntoMkv", Container::Mkv, "subrip", "copy"},
-        {"DvdPicturesIntoMkv", Container::Mkv, "dvd_subtitle", "copy"},
-        {"MovTextIntoMkv", Container::Mkv, "mov_text", "srt"},
-        {"SubripIntoMp4", Container::Mp4, "subrip", "mov_text"},
-        {"AssIntoMp4", Container::Mp4, "ass", "mov_text"},
-        {"DvdPicturesNotIntoMp4", Container::Mp4, "dvd_subtitle", ""},
-        {"SubripIntoWebm", Container::Webm, "subrip", "webvtt"},
-        {"PgsNotIntoWebm", Container::Webm, "hdmv_pgs_subtitle", ""},
-        {"DvbIntoTs", Container::MpegTs, "dvb_subtitle", "copy"},
-        {"SubripNotIntoTs", Container::MpegTs, "subrip", ""},
-        {"NothingIntoAvi", Container::Avi, "subrip", ""},
-    }),
-    [](const testing::TestParamInfo<SubtitleRow>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fit, SubtitleTest,
+                         testing::ValuesIn(std::vector<SubtitleRow>{
+                             {"SubripIntoMkv", Container::Mkv, "subrip", "copy"},
+                             {"DvdPicturesIntoMkv", Container::Mkv, "dvd_subtitle", "copy"},
+                             {"MovTextIntoMkv", Container::Mkv, "mov_text", "srt"},
+                             {"SubripIntoMp4", Container::Mp4, "subrip", "mov_text"},
+                             {"AssIntoMp4", Container::Mp4, "ass", "mov_text"},
+                             {"DvdPicturesNotIntoMp4", Container::Mp4, "dvd_subtitle", ""},
+                             {"SubripIntoWebm", Container::Webm, "subrip", "webvtt"},
+                             {"PgsNotIntoWebm", Container::Webm, "hdmv_pgs_subtitle", ""},
+                             {"DvbIntoTs", Container::MpegTs, "dvb_subtitle", "copy"},
+                             {"SubripNotIntoTs", Container::MpegTs, "subrip", ""},
+                             {"NothingIntoAvi", Container::Avi, "subrip", ""},
+                         }),
+                         [](const testing::TestParamInfo<SubtitleRow>& row) {
+                             return row.param.name;
+                         });
 
 TEST(PlanFit, ACutStartingAtOrPastTheEndIsRefusedInWords) {
     FitRequest request = Request();
@@ -417,8 +418,7 @@ TEST(PlanFit, DefaultRatesFollowEachTracksLayout) {
     for (const Container container : {Container::Mp4, Container::Webm}) {
         const auto plan = std::get<FitPlan>(PlanFit(Request(container), media));
         ASSERT_EQ(plan.audio.size(), 2U);
-        const budget::Int128 stereo =
-            container == Container::Webm ? kDefaultOpusBitsPerSecond : kDefaultAudioBitsPerSecond;
+        const budget::Int128 stereo = budget::FactsOf(container).audioBitsPerSecond;
         EXPECT_EQ(plan.audio[0].channels, 1);
         EXPECT_EQ(plan.audio[0].bitsPerSecond, stereo / 2);
         EXPECT_EQ(plan.audio[1].channels, 2);

@@ -115,11 +115,10 @@ TEST(WorldPlan, ALateTransportStreamKeepsItsSoundsPlace) {
     EXPECT_EQ(ts.startSeconds, Rational(36014, 10));
     const FitPlan plan = Plan(Request(Container::Mkv, 600'000), ts);
     EXPECT_EQ(plan.framesPerSecond, Rational(50)); // 300 frames over the picture's 6 s
-    ASSERT_EQ(plan.expected.size(), 2U);
-    EXPECT_EQ(plan.expected[0].startSeconds, Rational(0));
-    EXPECT_EQ(plan.expected[0].durationSeconds, Rational(6));
-    EXPECT_EQ(plan.expected[1].kind, "audio");
-    EXPECT_EQ(plan.expected[1].startSeconds, Rational(289978, 1'000'000));
+    EXPECT_EQ(plan.videoSeconds, Rational(6));
+    ASSERT_EQ(plan.audio.size(), 1U);
+    EXPECT_EQ(plan.audio[0].startSeconds, Rational(289978, 1'000'000)); // after the picture's
+    EXPECT_EQ(plan.audio[0].durationSeconds, Rational(5664, 1000));
     // The encoded audio keeps the source's timestamps; the output is moved
     // back by the source's start.
     const auto audio = AudioPassCommand(Request(Container::Mkv, 600'000), plan, kPaths);
@@ -157,7 +156,7 @@ TEST(WorldPlan, ACutOfAnIndexedFileSeeksItsInput) {
             Contains(command, {"-ss", "1.000000", "-t", "3.000000", "-i", "file:/clips/source"}))
             << CommandText(command);
     }
-    EXPECT_EQ(plan.expected[0].durationSeconds, Rational(3));
+    EXPECT_EQ(plan.videoSeconds, Rational(3));
 }
 
 TEST(WorldPlan, AnInterlacedAnamorphicDvdIsDeinterlacedInItsFieldOrder) {
@@ -187,9 +186,7 @@ TEST(WorldPlan, HdrIsToneMappedAndSurroundDownmixed) {
             << CommandText(second);
         ASSERT_EQ(plan.audio.size(), 1U);
         EXPECT_EQ(plan.audio[0].channels, 2);
-        EXPECT_EQ(plan.audio[0].bitsPerSecond, container == Container::Webm
-                                                   ? kDefaultOpusBitsPerSecond
-                                                   : kDefaultAudioBitsPerSecond);
+        EXPECT_EQ(plan.audio[0].bitsPerSecond, budget::FactsOf(container).audioBitsPerSecond);
         const auto audio = AudioPassCommand(Request(container, 250'000), plan, kPaths);
         EXPECT_TRUE(Contains(audio, {"-ac:a:0", "2"})) << CommandText(audio);
         EXPECT_TRUE(Notes(plan, "downmixed to stereo"));
