@@ -260,6 +260,12 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     if (plan.framesPerSecond <= Rational(0)) {
         return Refuse(source.path + " states no frame rate and no frames could be counted");
     }
+    if (plan.constantFrameRate || !video.variableFrameRate) {
+        plan.videoFrames = plan.framesPerSecond * plan.videoSeconds;
+    } else if (plan.videoSeconds ==
+               (videoSpanKnown ? video.durationSeconds : source.durationSeconds)) {
+        plan.videoFrames = Rational(video.frames); // every frame, as it is
+    }
 
     // The picture, as it is shown: ffmpeg turns a rotated picture upright
     // before any filter of ours, so sizes are those of the turned picture.

@@ -26,8 +26,7 @@ std::vector<ExpectedStream> ExpectedStreamsOf(const FitPlan& plan) {
     // The picture lasts its own span, which sound may outlast.
     const Rational videoSeconds =
         plan.videoSeconds > Rational(0) ? plan.videoSeconds : plan.durationSeconds;
-    streams.push_back(
-        {0, "the video", Rational(0), videoSeconds, plan.framesPerSecond * videoSeconds, frame});
+    streams.push_back({0, "the video", Rational(0), videoSeconds, plan.videoFrames, frame});
     for (std::size_t i = 0; i < plan.audio.size(); ++i) {
         const PlannedAudio& track = plan.audio[i];
         // A packet of AAC at 8 kHz lasts 128 ms, of Opus 20 ms; without a
