@@ -260,11 +260,14 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     if (plan.framesPerSecond <= Rational(0)) {
         return Refuse(source.path + " states no frame rate and no frames could be counted");
     }
-    if (plan.constantFrameRate || !video.variableFrameRate) {
+    // The frames a try must hold: at a converted rate, its frames; else the
+    // source's own, when the whole picture is kept. A cut's frames only its
+    // timestamps tell (a rate the reader states for Matroska is a guess).
+    if (plan.constantFrameRate) {
         plan.videoFrames = plan.framesPerSecond * plan.videoSeconds;
     } else if (plan.videoSeconds ==
                (videoSpanKnown ? video.durationSeconds : source.durationSeconds)) {
-        plan.videoFrames = Rational(video.frames); // every frame, as it is
+        plan.videoFrames = Rational(video.frames);
     }
 
     // The picture, as it is shown: ffmpeg turns a rotated picture upright

@@ -58,8 +58,8 @@ struct FitPlan {
     // transport or program stream, whose seeking lands on no frame exactly).
     bool seeksByDecoding = false;
     budget::Rational framesPerSecond; // the output's frames over its duration
-    // The frames the output holds, where known: not for a cut of a variable
-    // rate, whose frames in the span only its timestamps tell.
+    // The frames the output holds, where known: not for a cut at the
+    // source's own timing, whose frames in the span only its timestamps tell.
     std::optional<budget::Rational> videoFrames;
     bool constantFrameRate = false; // frames converted to framesPerSecond (-r)
     PictureSize picture;            // the output's, in square pixels

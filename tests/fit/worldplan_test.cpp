@@ -108,6 +108,7 @@ TEST(WorldPlan, AnEditListsPreRollIsNeitherShownNorCounted) {
     const FitPlan plan = Plan(Request(Container::Mp4, 300'000), clip);
     EXPECT_EQ(plan.framesPerSecond, Rational(30));
     EXPECT_EQ(plan.videoSeconds, Rational(5));
+    EXPECT_EQ(plan.videoFrames, Rational(150)); // what a whole try must hold
 }
 
 TEST(WorldPlan, ALateTransportStreamKeepsItsSoundsPlace) {
@@ -157,6 +158,7 @@ TEST(WorldPlan, ACutOfAnIndexedFileSeeksItsInput) {
             << CommandText(command);
     }
     EXPECT_EQ(plan.videoSeconds, Rational(3));
+    EXPECT_FALSE(plan.videoFrames); // a cut's frames only its timestamps tell
 }
 
 TEST(WorldPlan, AnInterlacedAnamorphicDvdIsDeinterlacedInItsFieldOrder) {
