@@ -427,9 +427,9 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
                              budget::ToFixedString(videoSeconds, 3) + " s");
     }
 
-    // A source within the limit needs nothing.
+    // A source within the limit needs nothing, unless a new file is asked for all the same.
     if (source.fileBytes <= request.limitBytes && !request.cutSeconds && !request.scaleHeight &&
-        !request.framesPerSecond && !plan.cutStartSeconds) {
+        !request.framesPerSecond && !plan.cutStartSeconds && !request.evenIfItFits) {
         return PlanRefusal{PlanStop::AlreadyFits,
                            source.path + " already fits: " + std::to_string(source.fileBytes) +
                                " B of the " + budget::ToDecimalString(request.limitBytes) +

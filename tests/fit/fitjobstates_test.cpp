@@ -123,6 +123,13 @@ public:
         if (Has(argv, "-sseof")) {
             return Child("");
         }
+        if (Has(argv, "-lavfi")) { // the picture against the source
+            return std::make_unique<FakeChild>(
+                "",
+                "[Parsed_ssim_7 @ 0x1] SSIM Y:0.95 (13.0) U:0.96 (14.0) V:0.96 (14.0) All:0.9512 "
+                "(13.1)\n",
+                false);
+        }
         if (Has(argv, "-vn")) { // the audio pass
             WriteBytes(PathOf(argv.back()), world_.audioBytes);
             return Child(progressEnd);
@@ -230,6 +237,10 @@ TEST_F(FitJobStatesTest, FitsAndLeavesOnlyTheOutput) {
     const JobResult result = Run(Request());
     ASSERT_EQ(result.end, JobEnd::Fitted) << result.message;
     EXPECT_EQ(Listing(), (std::set<std::string>{"source.mkv", "out.mp4"}));
+    ASSERT_TRUE(result.pictureSsim);
+    EXPECT_NE(result.message.find("the picture looks a little softer than the source (SSIM 0.951)"),
+              std::string::npos)
+        << result.message;
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(root_ / "out.mp4")), result.outputBytes);
 }
 

@@ -159,6 +159,16 @@ TEST(PlanFit, TheLimitBelowTheAudioAloneIsNothingFits) {
     EXPECT_EQ(std::get<PlanRefusal>(plan).stop, PlanStop::NothingFits);
 }
 
+TEST(PlanFit, ASourceWithinTheLimitIsPlannedWhenAskedEvenIfItFits) {
+    SourceMedia film = Film();
+    film.fileBytes = 10'000'000; // within the request's 20 MB
+    FitRequest request = Request(Container::Mkv);
+    request.evenIfItFits = true;
+    const auto plan = PlanFit(request, film);
+    ASSERT_TRUE(std::holds_alternative<FitPlan>(plan)) << std::get<PlanRefusal>(plan).message;
+    EXPECT_EQ(std::get<FitPlan>(plan).muxer, "matroska");
+}
+
 TEST(PlanFit, BudgetsCopiesAtTheirMeasuredBytesAndDropsTheRest) {
     FitRequest request = Request(Container::Mkv);
     request.audio = {kCopy, kDrop};
