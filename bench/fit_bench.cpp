@@ -126,7 +126,8 @@ private:
 
 struct Clip {
     std::string name;
-    std::string graph; // lavfi
+    std::string graph;                 // lavfi
+    std::optional<fs::path> file = {}; // a file of its own (--world), used as it is
 };
 
 std::vector<Clip> AllClips() {
@@ -208,7 +209,9 @@ std::string Usage() {
            "                 [--limit LIST] [--margin PERCENT] [--preset NAME] [--corpus DIR]\n"
            "  clips: still, testsrc2, mandelbrot, noise; containers: mp4, mkv, webm, avi, ts;\n"
            "  a limit is bits per pixel per frame (0.1) or a named target (discord);\n"
-           "  --quick: still and testsrc2, 10 s, every container, 0.1 bits per pixel\n";
+           "  --quick: still and testsrc2, 10 s, every container, 0.1 bits per pixel\n"
+           "  --world DIR: also every file in DIR (tests/world/make-world-corpus DIR), at its "
+           "own length\n";
 }
 
 std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
@@ -227,6 +230,21 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
         if (word == "--help") {
             options.help = true;
             return options;
+        }
+        if (word == "--world" && i + 1 < argc) {
+            // The world corpus (tests/world/make-world-corpus DIR): each file a clip.
+            std::error_code failed;
+            for (const fs::directory_entry& entry : fs::directory_iterator(argv[++i], failed)) {
+                if (entry.is_regular_file()) {
+                    options.clips.push_back(
+                        {"world:" + entry.path().filename().string(), "", entry.path()});
+                }
+            }
+            if (failed) {
+                error = "--world: " + failed.message() + "\n";
+                return std::nullopt;
+            }
+            continue;
         }
         if (i + 1 >= argc) {
             error = word + ": unknown, or without its value\n" + Usage();
@@ -308,6 +326,9 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
 // A clip of `seconds` in `folder`, made unless it is there already.
 std::optional<fs::path> MakeClip(const fs::path& folder, const Clip& clip, int seconds,
                                  std::string& error) {
+    if (clip.file) {
+        return clip.file;
+    }
     const fs::path path = folder / (clip.name + "-" + std::to_string(seconds) + "s.mkv");
     if (fs::exists(path)) {
         return path;
@@ -875,9 +896,9 @@ int main(int argc, char** argv) {
     fs::create_directories(corpus);
     std::vector<CaseResult> results;
     for (const Clip& clip : options->clips) {
-        for (const int seconds : options->seconds) {
-            if (stopSignal != 0) {
-                break;
+        for (int seconds : options->seconds) {
+            if (stopSignal != 0 || (clip.file && seconds != options->seconds.front())) {
+                break; // a file of its own is one case, at its own length
             }
             const auto made = std::chrono::steady_clock::now();
             const std::optional<fs::path> path = MakeClip(corpus, clip, seconds, error);
@@ -890,6 +911,10 @@ int main(int argc, char** argv) {
             if (!probed.HasValue()) {
                 std::printf("%s: %s\n", path->c_str(), probed.Error().message.c_str());
                 return 1;
+            }
+            if (clip.file) {
+                seconds =
+                    std::max(1, static_cast<int>(budget::RoundToNearest(probed->durationSeconds)));
             }
             std::printf(
                 "-- %s, %d s: %s B (%.1f s to make and probe)\n", clip.name.c_str(), seconds,

@@ -163,8 +163,15 @@ constexpr std::array kWords{
                    "that length and --fps converts it to that rate; --audio-track takes copy "
                    "(kept as it is, at its measured size), a rate (re-encoded in the "
                    "container's usual codec: AAC, or Opus for webm, MP3 for avi) or none, once "
-                   "for every track or once per track; subtitles, attachments and chapters are "
-                   "left out.",
+                   "for every track or once per track. Each track starts where it does against "
+                   "the picture, and one that outlasts the picture is kept whole. Tracks of more "
+                   "than two channels are downmixed to stereo when encoded; a track's default "
+                   "rate is the container's stereo rate, half that for mono. Chapters are kept "
+                   "in mp4, mkv and webm; subtitles where the container holds their format "
+                   "(mkv: text and pictures; mp4: text, as mov_text; webm: text, as WebVTT), and "
+                   "else left out with a word in --explain. A rotated video is encoded upright; "
+                   "an odd picture size loses its last column or row; HDR is tone-mapped to SDR "
+                   "BT.709.",
          .choices = Choices::Files},
     Word{.name = "--encode",
          .form = Form::Target,
@@ -200,6 +207,40 @@ constexpr std::array kWords{
          .form = Form::Target,
          .valueName = "HEIGHT",
          .help = "encode at this picture height, keeping the shape (never above the source's)",
+         .needs = "--from"},
+    Word{.name = "--start",
+         .form = Form::Target,
+         .valueName = "TIME",
+         .help = "begin the output this far into the source: seconds or a clock time (1:02.5)",
+         .manual = "Begin the output this far into the source, in seconds or as a clock time "
+                   "(m:ss, h:mm:ss), counted from the file's start as players show it. The "
+                   "budget is for the cut alone. The source is read from there (input seeking); "
+                   "a transport or program stream (.ts, .vob), whose seeking lands on no frame "
+                   "exactly, is decoded from its start instead. A start at or past the end is "
+                   "refused.",
+         .needs = "--from"},
+    Word{.name = "--end",
+         .form = Form::Target,
+         .valueName = "TIME",
+         .help = "end the output at this time of the source (after --start)",
+         .manual = "End the output at this time of the source, in seconds or as a clock time; "
+                   "it must come after --start and not after the source's end. --duration "
+                   "gives the cut's length instead.",
+         .excludes = "--duration",
+         .needs = "--from"},
+    Word{.name = "--to",
+         .form = Form::Target,
+         .valueName = "TIME",
+         .help = "the same as --end",
+         .excludes = "--end",
+         .needs = "--from"},
+    Word{.name = "--keep-interlaced",
+         .form = Form::Target,
+         .help = "encode an interlaced source as it is, without deinterlacing",
+         .manual = "Encode an interlaced source as progressive frames that still hold both "
+                   "fields, as they are. Without it, an interlaced source (as ffprobe states its "
+                   "field order) is deinterlaced with bwdif, one frame a frame, in the field "
+                   "order the source states.",
          .needs = "--from"},
     Word{.name = "--tries",
          .form = Form::Target,

@@ -16,7 +16,10 @@ std::string ChoiceText(const fit::PlannedAudio& track) {
     case fit::AudioChoice::Copy:
         return "copied as it is, at its measured " + RateText(Rational(track.bitsPerSecond));
     case fit::AudioChoice::Encode:
-        return "encoded as " + track.codec + " at " + RateText(Rational(track.bitsPerSecond));
+        return "encoded as " + track.codec + " at " + RateText(Rational(track.bitsPerSecond)) +
+               (track.channels == 1   ? ", mono"
+                : track.channels == 2 ? ", stereo"
+                                      : "");
     case fit::AudioChoice::Drop:
         break;
     }
@@ -34,8 +37,18 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
     if (video.sampleAspect != Rational(1)) {
         out << " (pixels " << DecimalText(video.sampleAspect) << " wide)";
     }
-    out << ", " << video.frames << " frames counted, stated " << DecimalText(video.averageFrameRate)
-        << " fps" << (video.variableFrameRate ? ", variable frame rate" : "");
+    out << ", " << video.frames << " frames shown";
+    if (video.hiddenFrames > 0) {
+        out << " (and " << video.hiddenFrames << " of pre-roll that its edit list hides)";
+    }
+    if (video.durationSeconds > Rational(0)) {
+        out << " in " << ClockText(video.durationSeconds) << ", "
+            << DecimalText(Rational(video.frames) / video.durationSeconds, 3) << " fps";
+    }
+    if (video.realFrameRate > Rational(0)) {
+        out << " (timed at " << DecimalText(video.realFrameRate, 3) << ")";
+    }
+    out << (video.variableFrameRate ? ", variable frame rate" : "");
     if (video.bytes > 0) {
         out << ", " << RateText(Rational(video.bytes) * Rational(8) / source.durationSeconds);
     }
@@ -54,13 +67,30 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
         out << " (scaled from " << plan.scaledFrom->width << "x" << plan.scaledFrom->height << ")";
     }
     out << ", " << ClockText(plan.durationSeconds)
-        << (plan.cutSeconds ? " (cut to --duration)" : "") << ", "
-        << DecimalText(plan.framesPerSecond) << " fps"
+        << (plan.cutSeconds || plan.cutStartSeconds ? " (the cut" : "");
+    if (plan.cutStartSeconds) {
+        out << " from " << ClockText(*plan.cutStartSeconds);
+    }
+    out << (plan.cutSeconds || plan.cutStartSeconds ? ")" : "") << ", "
+        << DecimalText(plan.framesPerSecond, 3) << " fps"
         << (plan.constantFrameRate ? " (constant)" : " (every frame as the source holds it)")
         << ", video " << budget::FactsOf(plan.videoCodec).label << "\n";
     for (std::size_t i = 0; i < plan.audio.size(); ++i) {
         out << "track " << i + 1 << "   audio " << plan.audio[i].sourceAudioIndex + 1 << ", "
             << ChoiceText(plan.audio[i]) << "\n";
+    }
+    for (std::size_t i = 0; i < plan.subtitles.size(); ++i) {
+        out << "subtitle  stream " << plan.subtitles[i].sourceIndex << " ("
+            << plan.subtitles[i].codec << "), "
+            << (plan.subtitles[i].encoder == "copy" ? std::string("kept as it is")
+                                                    : "converted to " + plan.subtitles[i].encoder)
+            << "\n";
+    }
+    if (plan.keepsChapters) {
+        out << "chapters  kept\n";
+    }
+    for (const std::string& note : plan.notes) {
+        out << "note      " << note << "\n";
     }
     for (const std::string& dropped : plan.dropped) {
         out << "left out  " << dropped << "\n";

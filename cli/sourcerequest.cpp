@@ -75,6 +75,24 @@ OrRefusal<budget::Container> ReadContainer(const GivenWords& given, bool encode,
     return *container;
 }
 
+// A time in the source: seconds or a clock time, from 0.
+OrRefusal<std::optional<Rational>> ReadTimeWord(const GivenWords& given, const char* word) {
+    if (!given.Has(word)) {
+        return std::optional<Rational>();
+    }
+    const std::string& text = given.Value(word);
+    const budget::ParseResult<budget::Duration> time = budget::ParseDuration(text);
+    if (time.value && !time.value->framesPerSecond) {
+        return std::optional<Rational>(time.value->seconds);
+    }
+    if (text.find_first_not_of("0:.") == std::string::npos && text.find('0') != std::string::npos) {
+        return std::optional<Rational>(Rational(0)); // "0", "0:00": the start
+    }
+    return Refuse(std::string(word) + ": " + Quoted(text) +
+                  " is not a time in the source: give seconds (90.5) or a clock time (1:30, "
+                  "1:02:03.5)");
+}
+
 } // namespace
 
 OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
@@ -139,15 +157,38 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
         }
         fit.audio.push_back(*choice);
     }
-    if (fit.audio.empty()) {
-        const Int128 rate = budget::FactsOf(fit.container).audioBitsPerSecond;
-        fit.audio.push_back({fit::AudioChoice::Encode, rate});
-    }
+    // No --audio-track: every track encoded at its layout's default rate
+    // (an Encode choice at rate 0).
     const OrRefusal<DurationWords> duration = ReadDurationWords(given);
     if (!duration.HasValue()) {
         return duration.GetRefusal();
     }
     fit.cutSeconds = duration->seconds;
+    const OrRefusal<std::optional<Rational>> start = ReadTimeWord(given, "--start");
+    if (!start.HasValue()) {
+        return start.GetRefusal();
+    }
+    fit.cutStartSeconds = *start;
+    const char* endWord = given.Has("--to") ? "--to" : "--end";
+    const OrRefusal<std::optional<Rational>> end = ReadTimeWord(given, endWord);
+    if (!end.HasValue()) {
+        return end.GetRefusal();
+    }
+    if (*end) {
+        if (given.Has("--duration")) {
+            return Refuse(std::string(endWord) + " is not taken with --duration: give the "
+                                                 "cut's end or its length");
+        }
+        const Rational from = start->value_or(Rational(0));
+        if (**end <= from) {
+            return Refuse(std::string(endWord) + " " + given.Value(endWord) +
+                          " is not after --start " +
+                          (given.Has("--start") ? given.Value("--start") : std::string("0")) +
+                          ": the cut would hold nothing");
+        }
+        fit.cutSeconds = **end - from;
+    }
+    fit.keepInterlaced = given.Has("--keep-interlaced");
     fit.framesPerSecond = duration->framesPerSecond;
     if (given.Has("--scale")) {
         const std::optional<int> height = WholeIn(given.Value("--scale"), 2, 8640);

@@ -105,7 +105,68 @@ int EvenAtLeastTwo(const Rational& value) {
     return static_cast<int>(std::max<Int128>(even, 2));
 }
 
+// What each container does with the subtitle formats it meets: kept as
+// they are, converted to a text format of its own, or left out (nothing).
+// Text formats convert among themselves; pictures (dvd_subtitle,
+// hdmv_pgs_subtitle) only copy.
+std::optional<std::string> SubtitleEncoder(Container container, std::string_view codec) {
+    const bool text = codec == "subrip" || codec == "srt" || codec == "ass" || codec == "ssa" ||
+                      codec == "webvtt" || codec == "mov_text" || codec == "text";
+    switch (container) {
+    case Container::Mkv:
+        if (codec == "mov_text") {
+            return "srt"; // Matroska has no place for 3GPP text
+        }
+        if (text || codec == "dvd_subtitle" || codec == "hdmv_pgs_subtitle" ||
+            codec == "dvb_subtitle") {
+            return "copy";
+        }
+        break;
+    case Container::Mp4:
+        if (text) {
+            return codec == "mov_text" ? "copy" : "mov_text";
+        }
+        break;
+    case Container::Webm:
+        if (text) {
+            return codec == "webvtt" ? "copy" : "webvtt";
+        }
+        break;
+    case Container::MpegTs:
+        if (codec == "dvb_subtitle") {
+            return "copy";
+        }
+        break;
+    case Container::Avi:
+    case Container::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool HoldsChapters(Container container) {
+    return container == Container::Mp4 || container == Container::Mkv ||
+           container == Container::Webm;
+}
+
+// bwdif's parity for ffprobe's field order: which field is shown first.
+std::string_view ParityOf(std::string_view fieldOrder) {
+    return fieldOrder == "bb" || fieldOrder == "tb" ? "bff" : "tff";
+}
+
 } // namespace
+
+Int128 DefaultAudioRate(Container container, int channels) {
+    const Int128 stereo = budget::FactsOf(container).audioBitsPerSecond;
+    return channels == 1 ? stereo / 2 : stereo;
+}
+
+int ChannelsWritten(std::string_view /*encoder*/, int sourceChannels) {
+    // aac, libopus (family 0) and libmp3lame all take mono and stereo; only
+    // aac and libopus (family 1) would take 5.1 or 7.1, and a small file is
+    // better served by two good channels than by six thin ones.
+    return sourceChannels == 1 ? 1 : 2;
+}
 
 bool FitPlan::EncodesAudio() const {
     return std::any_of(audio.begin(), audio.end(), [](const PlannedAudio& track) {
@@ -127,20 +188,63 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     plan.muxer = budget::FactsOf(container).muxer;
     plan.videoCodec = budget::DefaultVideoCodec(container);
 
-    // The output's duration and frames.
-    plan.durationSeconds = source.durationSeconds;
+    // The output's span: from the cut's start (or the source's) to its end
+    // (or the source's), each stream within it.
+    const VideoStreamFacts& video = source.video;
+    const Rational start = request.cutStartSeconds.value_or(Rational(0));
+    if (start >= source.durationSeconds) {
+        return Refuse("--start " + budget::ToFixedString(start, 3) +
+                      " s is not before the end of " + source.path + " (" +
+                      budget::ToFixedString(source.durationSeconds, 3) + " s)");
+    }
+    plan.durationSeconds = source.durationSeconds - start;
     if (request.cutSeconds) {
-        if (*request.cutSeconds > source.durationSeconds) {
-            return Refuse("--duration " + budget::ToFixedString(*request.cutSeconds, 3) +
-                          " s is longer than " + source.path + " (" +
+        if (*request.cutSeconds <= Rational(0)) {
+            return Refuse("the cut ends where it starts: nothing is left to encode");
+        }
+        if (start + *request.cutSeconds > source.durationSeconds) {
+            return Refuse("the cut ends at " +
+                          budget::ToFixedString(start + *request.cutSeconds, 3) +
+                          " s, past the end of " + source.path + " (" +
                           budget::ToFixedString(source.durationSeconds, 3) + " s)");
         }
         plan.durationSeconds = *request.cutSeconds;
         plan.cutSeconds = request.cutSeconds;
     }
-    const VideoStreamFacts& video = source.video;
+    if (request.cutStartSeconds && start > Rational(0)) {
+        plan.cutStartSeconds = start;
+    }
+    plan.originSeconds = source.startSeconds + start;
+    plan.seeksByDecoding = source.formatName == "mpegts" || source.formatName == "mpeg";
+    const Rational outputEnd = plan.originSeconds + plan.durationSeconds;
+    // A stream's part of the output: [its start, its end] within the span.
+    const auto within = [&](const Rational& streamStart, const Rational& streamSeconds) {
+        const Rational from = std::max(streamStart, plan.originSeconds);
+        const Rational to = std::min(streamStart + streamSeconds, outputEnd);
+        return std::pair<Rational, Rational>{from - plan.originSeconds,
+                                             to > from ? to - from : Rational(0)};
+    };
+    // Facts typed or built by hand may give the picture no span of its own:
+    // it is then the file's.
+    const bool videoSpanKnown = video.durationSeconds > Rational(0);
+    const auto [videoStart, videoSeconds] =
+        within(videoSpanKnown ? video.startSeconds : source.startSeconds,
+               videoSpanKnown ? video.durationSeconds : source.durationSeconds);
+    if (videoSeconds <= Rational(0)) {
+        return Refuse("the cut holds no picture of " + source.path);
+    }
+    plan.videoSeconds = videoSeconds;
+    if (source.durationFromPackets) {
+        plan.notes.push_back(source.path + " states no duration: its packets span " +
+                             budget::ToFixedString(source.durationSeconds, 3) + " s");
+    }
+
+    // Frames at the rate they are shown: the frames a player shows over the
+    // picture's own span, never over the file's (which audio may outlast).
     const Rational countedRate =
-        video.frames > 0 ? Rational(video.frames) / source.durationSeconds : video.averageFrameRate;
+        video.frames > 0 ? Rational(video.frames) /
+                               (videoSpanKnown ? video.durationSeconds : source.durationSeconds)
+                         : video.averageFrameRate;
     if (request.framesPerSecond) {
         plan.framesPerSecond = *request.framesPerSecond;
         plan.constantFrameRate = true;
@@ -156,13 +260,56 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     if (plan.framesPerSecond <= Rational(0)) {
         return Refuse(source.path + " states no frame rate and no frames could be counted");
     }
+    // The frames a try must hold: at a converted rate, its frames; else the
+    // source's own, when the whole picture is kept. A cut's frames only its
+    // timestamps tell (a rate the reader states for Matroska is a guess).
+    if (plan.constantFrameRate) {
+        plan.videoFrames = plan.framesPerSecond * plan.videoSeconds;
+    } else if (plan.videoSeconds ==
+               (videoSpanKnown ? video.durationSeconds : source.durationSeconds)) {
+        plan.videoFrames = Rational(video.frames);
+    }
 
-    // The picture.
-    plan.picture = {video.width, video.height};
+    // The picture, as it is shown: ffmpeg turns a rotated picture upright
+    // before any filter of ours, so sizes are those of the turned picture.
+    const int shownWidth = video.Turned() ? video.height : video.width;
+    const int shownHeight = video.Turned() ? video.width : video.height;
+    const Rational shownAspect =
+        video.Turned() ? Rational(1) / video.sampleAspect : video.sampleAspect;
+    if (video.Turned() || video.rotationDegrees == 180) {
+        plan.notes.push_back("the picture is shown turned " +
+                             std::to_string(video.rotationDegrees) + "°: it is encoded upright, " +
+                             std::to_string(shownWidth) + "x" + std::to_string(shownHeight));
+    }
+    if (video.Interlaced() && !request.keepInterlaced) {
+        plan.videoFilters.push_back("bwdif=mode=send_frame:parity=" +
+                                    std::string(ParityOf(video.fieldOrder)) + ":deint=all");
+        plan.notes.push_back("the source is interlaced (field order " + video.fieldOrder +
+                             "): deinterlaced with bwdif, one frame a frame");
+    }
+    if (video.HighDynamicRange()) {
+        // 8-bit yuv420p is SDR: the light is tone-mapped to BT.709 and tagged so.
+        const std::string primaries =
+            video.colorPrimaries.empty() ? "bt2020" : video.colorPrimaries;
+        const std::string matrix = video.colorSpace.empty() ? "bt2020nc" : video.colorSpace;
+        plan.videoFilters.push_back("zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
+                                    ":min=" + matrix + ":t=linear:npl=100");
+        plan.videoFilters.push_back("format=gbrpf32le");
+        plan.videoFilters.push_back("zscale=p=bt709");
+        plan.videoFilters.push_back("tonemap=tonemap=hable:desat=0");
+        plan.videoFilters.push_back("zscale=t=bt709:m=bt709:r=tv");
+        plan.colorTags = {"-color_primaries", "bt709", "-color_trc",   "bt709",
+                          "-colorspace",      "bt709", "-color_range", "tv"};
+        plan.notes.push_back("the source is HDR (" + video.colorTransfer + ", " + primaries +
+                             "): tone-mapped to SDR BT.709 for 8-bit " +
+                             std::string(budget::FactsOf(plan.videoCodec).encoder) +
+                             ", and tagged so");
+    }
+    plan.picture = {shownWidth, shownHeight};
     if (request.scaleHeight) {
-        if (*request.scaleHeight > video.height) {
+        if (*request.scaleHeight > shownHeight) {
             return Refuse("--scale " + std::to_string(*request.scaleHeight) +
-                          " is above the source's height of " + std::to_string(video.height) +
+                          " is above the source's height of " + std::to_string(shownHeight) +
                           ": a file is never made larger than its source");
         }
         if (*request.scaleHeight < 2) {
@@ -171,12 +318,27 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
         }
         // The displayed width, in square pixels, at the new height; even, as
         // 4:2:0 needs.
-        const Rational displayWidth = Rational(video.width) * video.sampleAspect;
+        const Rational displayWidth = Rational(shownWidth) * shownAspect;
         plan.scaledFrom = plan.picture;
         plan.picture = {
-            EvenAtLeastTwo(displayWidth * Rational(*request.scaleHeight) / Rational(video.height)),
+            EvenAtLeastTwo(displayWidth * Rational(*request.scaleHeight) / Rational(shownHeight)),
             *request.scaleHeight + (*request.scaleHeight % 2)};
+        plan.videoFilters.push_back("scale=" + std::to_string(plan.picture.width) + ":" +
+                                    std::to_string(plan.picture.height));
+        plan.videoFilters.push_back("setsar=1");
+    } else if (shownWidth % 2 != 0 || shownHeight % 2 != 0) {
+        // 4:2:0 needs even sizes: the odd last column or row is cut off,
+        // which keeps the pixels' shape where a scale would bend it.
+        plan.picture = {shownWidth - shownWidth % 2, shownHeight - shownHeight % 2};
+        plan.videoFilters.push_back("crop=" + std::to_string(plan.picture.width) + ":" +
+                                    std::to_string(plan.picture.height) + ":0:0");
+        plan.notes.push_back("the picture is " + std::to_string(shownWidth) + "x" +
+                             std::to_string(shownHeight) + ", which 4:2:0 cannot hold: its odd " +
+                             "edge is cut to " + std::to_string(plan.picture.width) + "x" +
+                             std::to_string(plan.picture.height));
     }
+    plan.videoFilters.push_back("format=yuv420p");
+    const Rational frame = Rational(1) / plan.framesPerSecond;
 
     // The audio.
     auto choices = ChoicesPerTrack(request, source);
@@ -210,34 +372,79 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
         case AudioChoice::Encode:
             planned.encoder = budget::FactsOf(container).audioEncoder;
             planned.codec = budget::FactsOf(container).audioCodec;
-            planned.bitsPerSecond = choice.bitsPerSecond;
+            planned.channels = ChannelsWritten(planned.encoder, track.channels);
+            planned.bitsPerSecond = choice.bitsPerSecond > 0
+                                        ? choice.bitsPerSecond
+                                        : DefaultAudioRate(container, planned.channels);
+            if (track.channels > planned.channels) {
+                plan.notes.push_back(
+                    "audio " + std::to_string(i + 1) + " has " + std::to_string(track.channels) +
+                    " channels" +
+                    (track.channelLayout.empty() ? "" : " (" + track.channelLayout + ")") +
+                    ": downmixed to stereo");
+            }
             break;
         }
-        planned.durationSeconds = std::min(
-            track.durationSeconds > Rational(0) ? track.durationSeconds : plan.durationSeconds,
-            plan.durationSeconds);
+        planned.sourceChannels = track.channels;
+        planned.title = track.title;
+        if (planned.channels == 0) {
+            planned.channels = track.channels;
+        }
+        const bool audioSpanKnown = track.durationSeconds > Rational(0);
+        const auto [audioStart, audioSeconds] =
+            within(audioSpanKnown ? track.startSeconds : source.startSeconds,
+                   audioSpanKnown ? track.durationSeconds : source.durationSeconds);
+        // Its place against the picture, which the whole try's check asks.
+        planned.startSeconds = audioStart - videoStart;
+        planned.durationSeconds = audioSeconds;
         plan.audio.push_back(planned);
     }
+    plan.keepsChapters = HoldsChapters(container);
     for (const OtherStreamFacts& other : source.others) {
+        if (other.kind == "subtitle") {
+            if (const std::optional<std::string> encoder =
+                    SubtitleEncoder(container, other.codec)) {
+                plan.subtitles.push_back({other.index, other.codec, *encoder});
+                if (*encoder != "copy") {
+                    plan.notes.push_back("subtitle stream " + std::to_string(other.index) + " (" +
+                                         other.codec + ") is converted to " + *encoder);
+                }
+                continue;
+            }
+            plan.dropped.push_back("subtitle stream " + std::to_string(other.index) + " (" +
+                                   other.codec + "), which " +
+                                   std::string(ContainerName(container)) + " cannot hold");
+            continue;
+        }
         plan.dropped.push_back(other.kind + " stream " + std::to_string(other.index) + " (" +
                                other.codec + ")");
+    }
+    if (videoSeconds + frame < plan.durationSeconds) {
+        plan.notes.push_back("the sound goes on " +
+                             budget::ToFixedString(plan.durationSeconds - videoSeconds, 3) +
+                             " s after the picture's last frame: the output keeps it whole, "
+                             "and the picture's budget is spread over its own " +
+                             budget::ToFixedString(videoSeconds, 3) + " s");
     }
 
     // A source within the limit needs nothing, unless a new file is asked for all the same.
     if (source.fileBytes <= request.limitBytes && !request.cutSeconds && !request.scaleHeight &&
-        !request.framesPerSecond && !request.evenIfItFits) {
+        !request.framesPerSecond && !plan.cutStartSeconds && !request.evenIfItFits) {
         return PlanRefusal{PlanStop::AlreadyFits,
                            source.path + " already fits: " + std::to_string(source.fileBytes) +
                                " B of the " + budget::ToDecimalString(request.limitBytes) +
                                " B limit; nothing was encoded"};
     }
 
-    // The budget.
-    plan.streams.durationSeconds = plan.durationSeconds;
+    // The budget, counted over the picture's span: a track that lasts longer
+    // (or shorter) is counted at the rate that gives its real bytes over it.
+    plan.streams.durationSeconds = plan.videoSeconds;
     plan.streams.framesPerSecond = plan.framesPerSecond;
     plan.streams.container = container;
-    for (const PlannedAudio& track : plan.audio) {
-        plan.streams.audioBitsPerSecond.push_back(track.bitsPerSecond);
+    for (std::size_t i = 0; i < plan.audio.size(); ++i) {
+        const Rational seconds = plan.audio[i].durationSeconds;
+        plan.streams.audioBitsPerSecond.push_back(
+            (Rational(plan.audio[i].bitsPerSecond) * seconds / plan.videoSeconds).Ceil());
     }
     plan.streams.audioPacketsPerSecond = SharedPacketRate(plan.audio, source);
     plan.budget = budget::SolveVideoRate(plan.streams, request.limitBytes, request.marginPercent);
@@ -252,7 +459,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     plan.firstKbps = plan.budget.videoKbps;
     if (video.bytes > 0) {
         const Int128 sourceKbps =
-            (Rational(video.bytes) * Rational(8) / (source.durationSeconds * Rational(1000)))
+            (Rational(video.bytes) * Rational(8) /
+             ((videoSpanKnown ? video.durationSeconds : source.durationSeconds) * Rational(1000)))
                 .Floor();
         if (plan.firstKbps > sourceKbps && sourceKbps >= budget::kLeastVideoKbps) {
             plan.sourceCeilingKbps = sourceKbps;
@@ -268,8 +476,9 @@ budget::StreamSet WithMeasuredAudio(const FitPlan& plan,
     std::size_t next = 0;
     for (std::size_t i = 0; i < plan.audio.size(); ++i) {
         if (plan.audio[i].choice == AudioChoice::Encode && next < encodedBytes.size()) {
+            // Over the budget's span, the picture's (see PlanFit).
             streams.audioBitsPerSecond[i] =
-                (Rational(encodedBytes[next++]) * Rational(8) / plan.durationSeconds).Ceil();
+                (Rational(encodedBytes[next++]) * Rational(8) / streams.durationSeconds).Ceil();
         }
     }
     return streams;
@@ -286,10 +495,54 @@ void Append(std::vector<std::string>& command, std::initializer_list<std::string
     command.insert(command.end(), items.begin(), items.end());
 }
 
-void AppendCut(std::vector<std::string>& command, const FitPlan& plan) {
-    if (plan.cutSeconds) {
-        Append(command, {"-t", SecondsText(*plan.cutSeconds)});
+// Where the encoded audio's timestamps sit in its own file: the source's,
+// moved this far on so that none is negative (Matroska holds none), and
+// moved back by as much when the second pass reads them.
+constexpr int kAudioAnchorSeconds = 1000;
+
+// The source as an input: read from the cut's start for the cut's length
+// (input seeking), unless the source seeks by decoding, whose cut is then
+// made on the output's side (AppendOutputCut). `copyTimes` keeps the
+// source's own timestamps, from which every stream's place is counted.
+void AppendSource(std::vector<std::string>& command, const FitRequest& request, const FitPlan& plan,
+                  bool copyTimes) {
+    if (copyTimes) {
+        Append(command, {"-copyts"});
     }
+    if (!plan.seeksByDecoding) {
+        if (plan.cutStartSeconds) {
+            Append(command, {"-ss", SecondsText(*plan.cutStartSeconds)});
+        }
+        if (plan.cutSeconds) {
+            Append(command, {"-t", SecondsText(*plan.cutSeconds)});
+        }
+    }
+    Append(command, {"-i", FileArgument(request.source)});
+}
+
+// "-1.5", "3601.4": seconds with their sign, for -itsoffset and -output_ts_offset.
+std::string SignedSecondsText(const Rational& seconds) {
+    return seconds < Rational(0) ? "-" + SecondsText(-seconds) : SecondsText(seconds);
+}
+
+// A cut made on the output's side moves the output to start at 0 itself.
+bool CutsOnOutput(const FitPlan& plan) {
+    return plan.seeksByDecoding && (plan.cutStartSeconds || plan.cutSeconds);
+}
+
+// The cut of a source that seeks by decoding: in the source's timestamps
+// with -copyts, else from its start. ffmpeg then counts the output's
+// timestamps from the cut's start.
+void AppendOutputCut(std::vector<std::string>& command, const FitPlan& plan, bool copyTimes) {
+    if (!CutsOnOutput(plan)) {
+        return;
+    }
+    const Rational start =
+        copyTimes ? plan.originSeconds : plan.cutStartSeconds.value_or(Rational(0));
+    if (start > Rational(0) && (copyTimes || plan.cutStartSeconds)) {
+        Append(command, {"-ss", SecondsText(start)});
+    }
+    Append(command, {"-t", SecondsText(plan.cutSeconds.value_or(plan.durationSeconds))});
 }
 
 void AppendVideo(std::vector<std::string>& command, const FitRequest& request, const FitPlan& plan,
@@ -304,12 +557,19 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
     if (plan.constantFrameRate) {
         Append(command, {"-r", FrameRateText(plan.framesPerSecond), "-fps_mode", "cfr"});
     } else {
-        Append(command, {"-fps_mode", "passthrough"});
+        // Every frame at its own time: in the source's time base, as the
+        // default of 1/rate (a guess of the average for Matroska) would
+        // round a variable rate's times together and drop frames.
+        Append(command, {"-fps_mode", "passthrough", "-enc_time_base:v", "-1"});
     }
-    if (plan.scaledFrom) {
-        Append(command, {"-vf", "scale=" + std::to_string(plan.picture.width) + ":" +
-                                    std::to_string(plan.picture.height) + ",setsar=1"});
+    std::string filters;
+    for (const std::string& filter : plan.videoFilters) {
+        filters += (filters.empty() ? "" : ",") + filter;
     }
+    if (!filters.empty()) {
+        Append(command, {"-vf", filters});
+    }
+    command.insert(command.end(), plan.colorTags.begin(), plan.colorTags.end());
 }
 
 } // namespace
@@ -317,8 +577,8 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
 std::vector<std::string> AudioPassCommand(const FitRequest& request, const FitPlan& plan,
                                           const JobPaths& paths) {
     std::vector<std::string> command = Common(request);
-    Append(command, {"-i", FileArgument(request.source)});
-    AppendCut(command, plan);
+    AppendSource(command, request, plan, true);
+    AppendOutputCut(command, plan, true);
     Append(command, {"-vn", "-sn", "-dn", "-map_chapters", "-1"});
     int output = 0;
     for (const PlannedAudio& track : plan.audio) {
@@ -328,16 +588,20 @@ std::vector<std::string> AudioPassCommand(const FitRequest& request, const FitPl
         const std::string index = std::to_string(output++);
         Append(command, {"-map", "0:a:" + std::to_string(track.sourceAudioIndex), "-c:a:" + index,
                          track.encoder, "-b:a:" + index, RateText(track.bitsPerSecond)});
+        if (track.channels != track.sourceChannels && track.channels > 0) {
+            Append(command, {"-ac:a:" + index, std::to_string(track.channels)});
+        }
     }
-    Append(command, {"-f", "matroska", FileArgument(paths.encodedAudio)});
+    Append(command, {"-output_ts_offset", std::to_string(kAudioAnchorSeconds), "-f", "matroska",
+                     FileArgument(paths.encodedAudio)});
     return command;
 }
 
 std::vector<std::string> FirstPassCommand(const FitRequest& request, const FitPlan& plan,
                                           const JobPaths& paths) {
     std::vector<std::string> command = Common(request);
-    Append(command, {"-i", FileArgument(request.source)});
-    AppendCut(command, plan);
+    AppendSource(command, request, plan, false);
+    AppendOutputCut(command, plan, false);
     AppendVideo(command, request, plan, paths, plan.firstKbps, 1);
     Append(command, {"-an", "-sn", "-dn", "-f", "null", "-"});
     return command;
@@ -345,12 +609,23 @@ std::vector<std::string> FirstPassCommand(const FitRequest& request, const FitPl
 
 std::vector<std::string> SecondPassCommand(const FitRequest& request, const FitPlan& plan,
                                            const JobPaths& paths, Int128 videoKbps) {
+    // Every stream keeps its place against the picture: the source's
+    // timestamps and the encoded audio's (which hold the source's, anchored)
+    // are read as they are, and the output is moved back to start where
+    // the cut does.
     std::vector<std::string> command = Common(request);
-    Append(command, {"-i", FileArgument(request.source)});
+    AppendSource(command, request, plan, true);
     if (plan.EncodesAudio()) {
-        Append(command, {"-i", FileArgument(paths.encodedAudio)});
+        // Back to the source's timestamps; an output-side cut had counted
+        // them from its start.
+        Rational offset(-kAudioAnchorSeconds);
+        if (CutsOnOutput(plan)) {
+            offset += plan.originSeconds;
+        }
+        Append(command,
+               {"-itsoffset", SignedSecondsText(offset), "-i", FileArgument(paths.encodedAudio)});
     }
-    AppendCut(command, plan);
+    AppendOutputCut(command, plan, true);
     AppendVideo(command, request, plan, paths, videoKbps, 2);
     int encoded = 0;
     for (const PlannedAudio& track : plan.audio) {
@@ -363,7 +638,29 @@ std::vector<std::string> SecondPassCommand(const FitRequest& request, const FitP
     if (!plan.audio.empty()) {
         Append(command, {"-c:a", "copy"});
     }
-    Append(command, {"-sn", "-dn", "-map_chapters", "-1", "-max_muxing_queue_size", "4096"});
+    if (plan.muxer == "mp4") {
+        // MP4 names a track by its handler: the title goes there, where
+        // players look for it.
+        for (std::size_t i = 0; i < plan.audio.size(); ++i) {
+            if (!plan.audio[i].title.empty()) {
+                Append(command, {"-metadata:s:a:" + std::to_string(i),
+                                 "handler_name=" + plan.audio[i].title});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < plan.subtitles.size(); ++i) {
+        const PlannedSubtitle& subtitle = plan.subtitles[i];
+        Append(command, {"-map", "0:" + std::to_string(subtitle.sourceIndex),
+                         "-c:s:" + std::to_string(i), subtitle.encoder});
+    }
+    if (plan.subtitles.empty()) {
+        Append(command, {"-sn"});
+    }
+    Append(command, {"-dn", "-map_chapters", plan.keepsChapters ? "0" : "-1",
+                     "-max_muxing_queue_size", "4096"});
+    if (plan.originSeconds != Rational(0) && !CutsOnOutput(plan)) {
+        Append(command, {"-output_ts_offset", SignedSecondsText(-plan.originSeconds)});
+    }
     if (plan.muxer == "mp4") {
         Append(command, {"-movflags", "+faststart"}); // the index first, for playing while loading
     }

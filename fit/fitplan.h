@@ -29,6 +29,17 @@ struct PlannedAudio {
     // after the video's, and how long it lasts.
     budget::Rational startSeconds{0};
     budget::Rational durationSeconds{0};
+    int channels = 0; // written: the source's, or a downmix (-ac)
+    int sourceChannels = 0;
+    std::string title; // the source's, which the output keeps
+};
+
+// A subtitle stream the output keeps: copied, or converted to a text format
+// the container holds.
+struct PlannedSubtitle {
+    int sourceIndex = 0; // the stream's index in the source
+    std::string codec;   // the source's
+    std::string encoder; // "copy", "mov_text", "webvtt", "srt"
 };
 
 struct PictureSize {
@@ -37,16 +48,31 @@ struct PictureSize {
 };
 
 struct FitPlan {
-    budget::Rational durationSeconds; // of the output
+    budget::Rational durationSeconds;                // of the output: its longest stream
+    budget::Rational videoSeconds;                   // of its picture, which the try's check asks
+    std::optional<budget::Rational> cutStartSeconds; // into the source
     std::optional<budget::Rational> cutSeconds;
+    // The source's timestamp where the output starts: its start, plus the cut's.
+    budget::Rational originSeconds;
+    // The source is read from the start and the cut found by decoding (a
+    // transport or program stream, whose seeking lands on no frame exactly).
+    bool seeksByDecoding = false;
     budget::Rational framesPerSecond; // the output's frames over its duration
-    bool constantFrameRate = false;   // frames converted to framesPerSecond (-r)
-    PictureSize picture;              // the output's, in square pixels
+    // The frames the output holds, where known: not for a cut at the
+    // source's own timing, whose frames in the span only its timestamps tell.
+    std::optional<budget::Rational> videoFrames;
+    bool constantFrameRate = false; // frames converted to framesPerSecond (-r)
+    PictureSize picture;            // the output's, in square pixels
     std::optional<PictureSize> scaledFrom;
-    std::vector<PlannedAudio> audio;  // the kept tracks, in the output's order
-    std::vector<std::string> dropped; // what the output leaves out, for the explanation
-    budget::StreamSet streams;        // as budgeted
-    budget::TargetBudget budget;      // the first try's
+    std::vector<PlannedAudio> audio; // the kept tracks, in the output's order
+    std::vector<PlannedSubtitle> subtitles;
+    bool keepsChapters = false;
+    std::vector<std::string> videoFilters; // -vf, in order
+    std::vector<std::string> colorTags;    // -color_primaries and such, when set
+    std::vector<std::string> dropped;      // what the output leaves out, for the explanation
+    std::vector<std::string> notes;        // what the plan changed and why, for the explanation
+    budget::StreamSet streams;             // as budgeted
+    budget::TargetBudget budget;           // the first try's
     budget::Int128 firstKbps = 0;
     // The source's own video rate, which no try goes above; set when the
     // budget would have allowed more.
@@ -76,6 +102,14 @@ struct PlanRefusal {
 // were encoded are budgeted at what the encoder delivered.
 [[nodiscard]] budget::StreamSet WithMeasuredAudio(const FitPlan& plan,
                                                   const std::vector<std::int64_t>& encodedBytes);
+
+// The rate a track is encoded at when the user gives none: its container's
+// default for stereo, half that for mono.
+[[nodiscard]] budget::Int128 DefaultAudioRate(budget::Container container, int channels);
+// The channels an encoder writes of a source's: mono and stereo as they are;
+// more are downmixed to stereo, which every player plays and names, and
+// which costs a small file the least.
+[[nodiscard]] int ChannelsWritten(std::string_view encoder, int sourceChannels);
 
 // The files a job's commands read and write.
 struct JobPaths {

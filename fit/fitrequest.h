@@ -27,7 +27,9 @@ struct AudioTrackChoice {
 };
 
 // Tries a job makes at most when the user says nothing. (A re-encoded
-// track's default rate is its container's, in budget/mediaformats.h.)
+// track's default rate is its container's, in budget/mediaformats.h; an
+// Encode choice at rate 0 asks for it, halved for a mono track: see
+// DefaultAudioRate in fitplan.h.)
 inline constexpr int kDefaultTries = 6;
 
 struct FitRequest {
@@ -39,9 +41,11 @@ struct FitRequest {
     budget::Rational marginPercent;
     // One per audio track of the source; a single entry applies to every track.
     std::vector<AudioTrackChoice> audio;
+    std::optional<budget::Rational> cutStartSeconds; // from this far into the source (-ss)
     std::optional<budget::Rational> cutSeconds;      // encode only this much (-t)
     std::optional<budget::Rational> framesPerSecond; // convert to this rate (-r)
     std::optional<int> scaleHeight;                  // encode at this height
+    bool keepInterlaced = false;                     // no deinterlacing of an interlaced source
     std::optional<budget::Rational> fillPercent;     // try to fill at least this share
     int tries = kDefaultTries;
     std::string encoderPreset{budget::kDefaultPreset}; // one of budget::kEncoderPresets

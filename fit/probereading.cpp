@@ -188,6 +188,55 @@ bool IsPictureFormat(std::string_view formatName) {
            (formatName.size() > 5 && formatName.substr(formatName.size() - 5) == "_pipe");
 }
 
+// A whole number of degrees, as ffprobe writes a display matrix's rotation
+// (-90, 90, 180) or an old "rotate" tag ("90").
+std::optional<int> ReadDegrees(const json& value) {
+    std::optional<std::int64_t> degrees;
+    if (value.is_number_integer()) {
+        degrees = value.get<std::int64_t>();
+    } else if (value.is_string()) {
+        std::string_view text = value.get_ref<const std::string&>();
+        const bool negative = !text.empty() && text.front() == '-';
+        if (negative) {
+            text.remove_prefix(1);
+        }
+        if (!IsDigits(text) || text.size() > 6) {
+            return std::nullopt;
+        }
+        degrees = std::stoll(std::string(text)) * (negative ? -1 : 1);
+    }
+    if (!degrees) {
+        return std::nullopt;
+    }
+    return static_cast<int>(((*degrees % 360) + 360) % 360);
+}
+
+// The turn the picture is shown with, clockwise: a display matrix's rotation
+// is counter-clockwise (-90 turns the picture a quarter clockwise), an old
+// "rotate" tag clockwise. Only quarter turns count; anything else is 0.
+int Rotation(const json& stream) {
+    std::optional<int> clockwise;
+    if (const json* sides = Member(stream, "side_data_list");
+        sides != nullptr && sides->is_array()) {
+        for (const json& side : *sides) {
+            if (const json* rotation = Member(side, "rotation")) {
+                if (const std::optional<int> degrees = ReadDegrees(*rotation)) {
+                    clockwise = (360 - *degrees) % 360;
+                }
+                break;
+            }
+        }
+    }
+    if (!clockwise) {
+        if (const json* tags = Member(stream, "tags")) {
+            if (const json* rotate = Member(*tags, "rotate")) {
+                clockwise = ReadDegrees(*rotate);
+            }
+        }
+    }
+    return clockwise && *clockwise % 90 == 0 ? *clockwise : 0;
+}
+
 VideoStreamFacts ReadVideo(const json& stream, int index) {
     VideoStreamFacts video;
     video.index = index;
@@ -196,6 +245,12 @@ VideoStreamFacts ReadVideo(const json& stream, int index) {
     video.height = IntMember(stream, "height");
     // "0:1" (unknown) and absent mean square pixels.
     video.sampleAspect = PositiveRatioMember(stream, "sample_aspect_ratio", ':').value_or(1);
+    video.rotationDegrees = Rotation(stream);
+    video.fieldOrder = StringMember(stream, "field_order").value_or("");
+    video.pixelFormat = StringMember(stream, "pix_fmt").value_or("");
+    video.colorTransfer = StringMember(stream, "color_transfer").value_or("");
+    video.colorPrimaries = StringMember(stream, "color_primaries").value_or("");
+    video.colorSpace = StringMember(stream, "color_space").value_or("");
     return video;
 }
 
@@ -207,10 +262,15 @@ AudioStreamFacts ReadAudio(const json& stream, int index, int audioIndex,
     audio.codec = StringMember(stream, "codec_name").value_or("");
     audio.sampleRate = IntMember(stream, "sample_rate");
     audio.channels = IntMember(stream, "channels");
+    audio.channelLayout = StringMember(stream, "channel_layout").value_or("");
+    if (audio.channelLayout == "unknown") {
+        audio.channelLayout.clear();
+    }
     audio.durationSeconds = StreamDuration(stream).value_or(fileDuration);
     audio.statedBitsPerSecond =
         WholeMember(stream, "bit_rate", std::numeric_limits<std::int64_t>::max() / 2);
     audio.language = Tag(stream, "language");
+    audio.title = Tag(stream, "title");
     return audio;
 }
 
@@ -265,14 +325,16 @@ std::variant<StatedSource, ProbeError> ReadDocument(std::string_view path, const
                        Quoted(path) + " holds no video stream: its only picture is an attached "
                                       "cover");
     }
+    // A file written as a stream (a browser's WebM) states no duration: its
+    // packets' span stands in for it once they are counted.
     const std::optional<Rational> duration = SecondsMember(*format, "duration");
-    if (!duration || *duration <= Rational(0)) {
-        return Failure(ProbeFailure::NoDuration,
-                       Quoted(path) + (duration ? " lasts no time at all"
-                                                : " does not state how long it lasts"));
+    if (duration && *duration <= Rational(0)) {
+        return Failure(ProbeFailure::NoDuration, Quoted(path) + " lasts no time at all");
     }
-    media.durationSeconds = *duration;
+    media.durationFromPackets = !duration;
+    media.durationSeconds = duration.value_or(0);
     stated.startSeconds = SecondsMember(*format, "start_time").value_or(0);
+    media.startSeconds = stated.startSeconds;
 
     // From here on `streams` is an array: it held the video stream.
     int position = 0;
@@ -281,6 +343,8 @@ std::variant<StatedSource, ProbeError> ReadDocument(std::string_view path, const
         const int index = static_cast<int>(WholeMember(stream, "index").value_or(position));
         ++position;
         const std::string type = StringMember(stream, "codec_type").value_or("");
+        stated.streamStarts[index] = SecondsMember(stream, "start_time");
+        stated.ownDuration[index] = StreamDuration(stream).has_value();
         if (&stream == videoStream) {
             media.video = ReadVideo(stream, index);
             stated.videoDuration = StreamDuration(stream);
@@ -292,7 +356,8 @@ std::variant<StatedSource, ProbeError> ReadDocument(std::string_view path, const
         } else {
             const bool cover = type == "video" && IsAttachedPicture(stream);
             media.others.push_back({index, cover ? "cover picture" : OtherKind(type),
-                                    StringMember(stream, "codec_name").value_or("")});
+                                    StringMember(stream, "codec_name").value_or(""),
+                                    Tag(stream, "language"), Tag(stream, "title")});
         }
     }
     return stated;
@@ -326,6 +391,28 @@ bool IsVariableRate(const VideoStreamFacts& video, const StatedSource& stated) {
     return false;
 }
 
+// A stream's shown span: from the later of its first packet and its stated
+// start (earlier packets are pre-roll an edit list hides) to its last end.
+struct ShownSpan {
+    Rational start;
+    Rational end;
+    Rational hidden; // seconds of packets before the shown start
+};
+
+std::optional<ShownSpan> ShownSpanOf(const StreamPackets& packets,
+                                     const std::optional<Rational>& statedStart) {
+    if (!packets.firstStartNs || !packets.lastEndNs) {
+        return std::nullopt;
+    }
+    ShownSpan span{NsToSeconds(*packets.firstStartNs), NsToSeconds(*packets.lastEndNs),
+                   Rational(0)};
+    if (statedStart && *statedStart > span.start && *statedStart < span.end) {
+        span.hidden = *statedStart - span.start;
+        span.start = *statedStart;
+    }
+    return span;
+}
+
 ProbeResult Complete(StatedSource stated, const PacketTally& tally) {
     SourceMedia& media = stated.media;
     const std::string path = Quoted(media.path);
@@ -340,6 +427,10 @@ ProbeResult Complete(StatedSource stated, const PacketTally& tally) {
     if (video->packets == 1 && media.audio.empty()) {
         return Failure(ProbeFailure::NotVideo, path + " is a single picture, not a video");
     }
+    const auto statedStart = [&stated](int index) -> std::optional<Rational> {
+        const auto found = stated.streamStarts.find(index);
+        return found == stated.streamStarts.end() ? std::nullopt : found->second;
+    };
 
     // The packets of every stream end well before the stated end?
     std::optional<std::int64_t> firstNs;
@@ -350,7 +441,23 @@ ProbeResult Complete(StatedSource stated, const PacketTally& tally) {
             lastNs = std::max(lastNs.value_or(*stream.lastEndNs), *stream.lastEndNs);
         }
     }
-    if (lastNs) {
+    if (media.durationFromPackets) {
+        if (!lastNs || *lastNs <= *firstNs) {
+            return Failure(ProbeFailure::NoDuration,
+                           path + " does not state how long it lasts, and its packets carry no "
+                                  "times to tell");
+        }
+        // From the file's start, as a stated duration counts.
+        const Rational first = NsToSeconds(*firstNs);
+        const Rational start = first > stated.startSeconds ? first : stated.startSeconds;
+        media.durationSeconds = NsToSeconds(*lastNs) - start;
+        if (media.durationSeconds <= Rational(0)) {
+            return Failure(ProbeFailure::NoDuration, path + " lasts no time at all");
+        }
+        for (AudioStreamFacts& audio : media.audio) {
+            audio.durationSeconds = media.durationSeconds;
+        }
+    } else if (lastNs) {
         const Rational covered = NsToSeconds(*lastNs) - stated.startSeconds;
         const Rational shortfall = media.durationSeconds - covered;
         const Rational share = media.durationSeconds * Rational(1, 100);
@@ -364,24 +471,53 @@ ProbeResult Complete(StatedSource stated, const PacketTally& tally) {
     }
 
     VideoStreamFacts& facts = media.video;
-    facts.frames = video->packets;
     facts.bytes = video->bytes;
-    if (video->firstStartNs && *video->lastEndNs > *video->firstStartNs) {
-        facts.durationSeconds = NsToSeconds(*video->lastEndNs - *video->firstStartNs);
+    facts.frames = video->packets;
+    facts.startSeconds = statedStart(facts.index).value_or(stated.startSeconds);
+    const std::optional<ShownSpan> shown = ShownSpanOf(*video, statedStart(facts.index));
+    if (shown && shown->end > shown->start) {
+        facts.startSeconds = shown->start;
+        facts.durationSeconds = shown->end - shown->start;
+        if (shown->hidden > Rational(0)) {
+            // Pre-roll frames at the rate every timestamp fits, else at the
+            // rate of all the packets.
+            const Rational rate =
+                stated.videoRealRate
+                    ? *stated.videoRealRate
+                    : Rational(video->packets) / (facts.durationSeconds + shown->hidden);
+            facts.hiddenFrames = std::min<std::int64_t>(
+                static_cast<std::int64_t>(budget::RoundToNearest(shown->hidden * rate)),
+                video->packets - 1);
+            facts.frames -= facts.hiddenFrames;
+        }
     } else {
         facts.durationSeconds = stated.videoDuration.value_or(media.durationSeconds);
     }
+    facts.realFrameRate = stated.videoRealRate.value_or(0);
     if (facts.averageFrameRate == Rational(0)) {
         facts.averageFrameRate = Rational(facts.frames) / facts.durationSeconds;
     }
     facts.variableFrameRate = IsVariableRate(facts, stated);
 
     for (AudioStreamFacts& audio : media.audio) {
+        audio.startSeconds = statedStart(audio.index).value_or(stated.startSeconds);
         if (const StreamPackets* packets = tally.Find(audio.index)) {
             audio.packets = packets->packets;
             audio.bytes = packets->bytes;
+            if (const std::optional<ShownSpan> span =
+                    ShownSpanOf(*packets, statedStart(audio.index));
+                span && span->end > span->start) {
+                audio.startSeconds = span->start;
+                if (!stated.ownDuration[audio.index]) {
+                    audio.durationSeconds = span->end - span->start;
+                }
+            }
         }
         audio.bitsPerSecond = Rational(audio.bytes) * Rational(8) / audio.durationSeconds;
+    }
+    media.startSeconds = stated.startSeconds;
+    if (firstNs && NsToSeconds(*firstNs) > media.startSeconds && media.durationFromPackets) {
+        media.startSeconds = NsToSeconds(*firstNs);
     }
     return std::move(media);
 }

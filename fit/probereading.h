@@ -13,6 +13,7 @@
 #include "rational.h"
 #include "sourcemedia.h"
 
+#include <map>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -27,20 +28,31 @@ struct StatedSource {
     budget::Rational startSeconds;                 // the file's start time; 0 when not stated
     std::optional<budget::Rational> videoDuration; // the video stream's own, when stated
     std::optional<budget::Rational> videoRealRate; // its r_frame_rate, when stated
+    // Each stream's stated start_time, by stream index (nothing when "N/A").
+    std::map<int, std::optional<budget::Rational>> streamStarts;
+    // The streams that state a duration of their own, which is kept over
+    // their packets' span; the others are measured by their packets.
+    std::map<int, bool> ownDuration;
 };
 
 // The JSON of `ffprobe -v error -print_format json -show_format -show_streams`
 // for the file at `path` (which names it in the messages). Every field is
 // optional and type-checked; a number that does not read exactly, or reads
-// "N/A", counts as not stated. Fails with NotVideo, NoVideoStream, NoDuration,
-// or Unreadable when the text is not such JSON.
+// "N/A", counts as not stated. A file without a stated duration is read, with
+// `media.durationFromPackets` set: its packets give it. Fails with NotVideo,
+// NoVideoStream, NoDuration (a stated duration of 0), or Unreadable when the
+// text is not such JSON.
 [[nodiscard]] std::variant<StatedSource, ProbeError> ReadStatedSource(std::string_view path,
                                                                       std::string_view json);
 
 // The stated facts completed with the packets counted in the listing: the
 // video's frames, bytes and span, each audio track's packets, bytes and
-// measured rate. Fails with Truncated when every stream's packets end well
-// before the stated duration (more than max(0.5 s, 1 %) short), or when the
+// measured rate. Each stream's shown span starts at the later of its first
+// packet and its stated start: packets before it are an edit list's pre-roll,
+// decoded but never shown, and are not counted as frames. Without a stated
+// duration, the packets' span over all streams is the file's (NoDuration
+// when none has a time). Fails with Truncated when every stream's packets
+// end well before the stated duration (more than max(0.5 s, 1 %) short), or when the
 // video has no packet; with NotVideo when the only picture is a single frame
 // without sound; with Unreadable when the listing was malformed.
 [[nodiscard]] ProbeResult CompleteWithPackets(StatedSource stated, const PacketTally& tally);

@@ -21,12 +21,34 @@ struct VideoStreamFacts {
     int height = 0;
     budget::Rational sampleAspect{1};  // 1 for square pixels
     budget::Rational averageFrameRate; // frames over duration as the reader states it
-    budget::Rational durationSeconds;  // its packets' span, else its own or the file's duration
-    std::int64_t frames = 0;           // packets counted in the file
+    budget::Rational realFrameRate;    // the rate every timestamp fits (r_frame_rate); 0 if none
+    // Its first shown time, in the file's timestamps: a frame before the
+    // stream's stated start (pre-roll an edit list hides) is not shown.
+    budget::Rational startSeconds;
+    budget::Rational durationSeconds; // its shown packets' span, else its own or the file's
+    std::int64_t frames = 0;          // frames a player shows: packets less hiddenFrames
+    std::int64_t hiddenFrames = 0;    // packets before the stated start (an edit list's pre-roll)
+    // Degrees the picture is turned for showing (the display matrix), 0, 90,
+    // 180 or 270 clockwise; a turn of 90 or 270 shows it height by width.
+    int rotationDegrees = 0;
+    std::string fieldOrder;     // "progressive", "tt", "bb", "tb", "bt"; empty when not stated
+    std::string pixelFormat;    // "yuv420p10le"...
+    std::string colorTransfer;  // "arib-std-b67" (HLG), "smpte2084" (PQ), "bt709"...
+    std::string colorPrimaries; // "bt2020", "bt709"...
+    std::string colorSpace;     // "bt2020nc"...
     // The counted frames disagree with averageFrameRate x durationSeconds, or
     // the reader's stated rates disagree with each other.
     bool variableFrameRate = false;
     std::int64_t bytes = 0; // the sum of the packets' sizes
+
+    [[nodiscard]] bool Interlaced() const {
+        return fieldOrder == "tt" || fieldOrder == "bb" || fieldOrder == "tb" || fieldOrder == "bt";
+    }
+    // High dynamic range: HLG or PQ, which an 8-bit SDR file must tone-map.
+    [[nodiscard]] bool HighDynamicRange() const {
+        return colorTransfer == "arib-std-b67" || colorTransfer == "smpte2084";
+    }
+    [[nodiscard]] bool Turned() const { return rotationDegrees == 90 || rotationDegrees == 270; }
 };
 
 struct AudioStreamFacts {
@@ -35,12 +57,15 @@ struct AudioStreamFacts {
     std::string codec;  // "aac", "opus", "mp3", "ac3"...
     int sampleRate = 0;
     int channels = 0;
+    std::string channelLayout; // "stereo", "5.1(side)"; empty when unknown
     std::int64_t packets = 0;
-    std::int64_t bytes = 0;                          // the sum of the packets' sizes
-    budget::Rational durationSeconds;                // the track's own, else the file's
-    budget::Rational bitsPerSecond;                  // measured: bytes x 8 / duration
+    std::int64_t bytes = 0;           // the sum of the packets' sizes
+    budget::Rational startSeconds;    // its first shown time, in the file's timestamps
+    budget::Rational durationSeconds; // its shown packets' span, else its own, else the file's
+    budget::Rational bitsPerSecond;   // measured: bytes x 8 / duration
     std::optional<std::int64_t> statedBitsPerSecond; // the reader's figure, when it gives one
     std::string language;                            // from the tags; may be empty
+    std::string title;                               // from the tags; may be empty
 };
 
 // A stream that an encode leaves out: subtitles, attachments, data, cover pictures.
@@ -48,6 +73,8 @@ struct OtherStreamFacts {
     int index = 0;
     std::string kind; // "subtitle", "attachment", "data", "cover picture"
     std::string codec;
+    std::string language = {}; // from the tags; may be empty
+    std::string title = {};
 };
 
 struct SourceMedia {
@@ -55,6 +82,12 @@ struct SourceMedia {
     std::string formatName; // the reader's, as "mov,mp4,m4a,3gp,3g2,mj2"
     std::int64_t fileBytes = 0;
     budget::Rational durationSeconds;
+    // The file states no duration (a WebM written as a stream): the packets'
+    // span is taken instead.
+    bool durationFromPackets = false;
+    // The file's start in its own timestamps (its earliest stream), from which
+    // ffmpeg counts -ss and each stream's place in the output.
+    budget::Rational startSeconds;
     VideoStreamFacts video; // the first video stream that is not a cover picture
     std::vector<AudioStreamFacts> audio;
     std::vector<OtherStreamFacts> others;

@@ -23,8 +23,10 @@ std::string SecondsText(const Rational& seconds) {
 std::vector<ExpectedStream> ExpectedStreamsOf(const FitPlan& plan) {
     std::vector<ExpectedStream> streams;
     const Rational frame = Rational(1) / plan.framesPerSecond;
-    streams.push_back({0, "the video", Rational(0), plan.durationSeconds,
-                       plan.framesPerSecond * plan.durationSeconds, frame});
+    // The picture lasts its own span, which sound may outlast.
+    const Rational videoSeconds =
+        plan.videoSeconds > Rational(0) ? plan.videoSeconds : plan.durationSeconds;
+    streams.push_back({0, "the video", Rational(0), videoSeconds, plan.videoFrames, frame});
     for (std::size_t i = 0; i < plan.audio.size(); ++i) {
         const PlannedAudio& track = plan.audio[i];
         // A packet of AAC at 8 kHz lasts 128 ms, of Opus 20 ms; without a

@@ -472,6 +472,23 @@ const Row kRows[] = {
      0,
      "656 kbit/s\n" + kBothNotes,
      ""},
+    // The cut's words are checked before the file is read.
+    {"CutEndNotAfterItsStart",
+     {"--from", "clip.mp4", "--limit", "1MB", "--start", "1:05", "--end", "65"},
+     2,
+     "",
+     "quillmere-calc: --end 65 is not after --start 1:05: the cut would hold nothing\n"},
+    {"CutToBeforeTheStart",
+     {"--from", "clip.mp4", "--limit", "1MB", "--start", "10", "--to", "0:04.5"},
+     2,
+     "",
+     "quillmere-calc: --to 0:04.5 is not after --start 10: the cut would hold nothing\n"},
+    {"CutTimeThatIsNoTime",
+     {"--from", "clip.mp4", "--limit", "1MB", "--start", "ten"},
+     2,
+     "",
+     "quillmere-calc: --start: \"ten\" is not a time in the source: give seconds (90.5) or a clock "
+     "time (1:30, 1:02:03.5)\n"},
 };
 
 class CalcProgramTest : public testing::TestWithParam<Row> {};

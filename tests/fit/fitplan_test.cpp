@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Fit, PlanRefusals,
                               Rational(91),
                               500'000'000,
                               PlanStop::Refused,
-                              "longer than film.mkv"},
+                              "past the end of film.mkv"},
                              {"SourceAlreadyFits",
                               Container::Mp4,
                               {},
@@ -177,8 +177,9 @@ TEST(PlanFit, BudgetsCopiesAtTheirMeasuredBytesAndDropsTheRest) {
     EXPECT_EQ(plan.audio[0].choice, AudioChoice::Copy);
     EXPECT_EQ(plan.audio[0].bitsPerSecond, 128000);
     EXPECT_EQ(plan.streams.audioBitsPerSecond, std::vector<budget::Int128>{128000});
-    ASSERT_EQ(plan.dropped.size(), 2U); // the AC-3 track and the subtitle
-    EXPECT_NE(plan.dropped[1].find("subtitle"), std::string::npos);
+    ASSERT_EQ(plan.dropped.size(), 1U); // the AC-3 track; Matroska keeps the subtitle
+    ASSERT_EQ(plan.subtitles.size(), 1U);
+    EXPECT_EQ(plan.subtitles[0].encoder, "copy");
     EXPECT_EQ(plan.framesPerSecond, Rational(30));
     EXPECT_EQ(plan.muxer, "matroska");
     EXPECT_GT(plan.firstKbps, 1000);
@@ -201,8 +202,10 @@ TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {
 
     const std::vector<std::string> second = SecondPassCommand(request, plan, paths, 7000);
     const std::string text = Joined(second);
-    EXPECT_TRUE(Contains(
-        second, {"-i", "file:/films/film.mkv", "-i", "file:/films/.small.mp4.fit-1/audio"}))
+    // The encoded audio holds the source's timestamps, anchored at +1000 s.
+    EXPECT_TRUE(Contains(audio, {"-output_ts_offset", "1000"})) << Joined(audio);
+    EXPECT_TRUE(Contains(second, {"-copyts", "-i", "file:/films/film.mkv", "-itsoffset",
+                                  "-1000.000000", "-i", "file:/films/.small.mp4.fit-1/audio"}))
         << text;
     EXPECT_TRUE(Contains(second, {"-b:v", "7000000", "-pass", "2"})) << text;
     EXPECT_TRUE(Contains(second, {"-map", "0:a:0", "-map", "1:a:0", "-c:a", "copy"})) << text;
@@ -210,7 +213,8 @@ TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {
     EXPECT_TRUE(Contains(second, {"-f", "mp4", "file:/films/.small.mp4.fit-1/try"})) << text;
     EXPECT_EQ(second[0], "ffmpeg");
     EXPECT_TRUE(Contains(second, {"-y"}));
-    EXPECT_TRUE(Contains(second, {"-sn", "-dn"}));
+    EXPECT_TRUE(Contains(second, {"-map", "0:3", "-c:s:0", "mov_text"})) << text;
+    EXPECT_TRUE(Contains(second, {"-map_chapters", "0"})) << text;
 }
 
 TEST(PlanFit, CountsTheAudioPacketsTheEncodersWrite) {
@@ -244,8 +248,8 @@ TEST(PlanFit, ScalingKeepsTheDisplayedShapeAtAnEvenWidth) {
     EXPECT_EQ(plan.picture.width, 640); // 720 x 64/45 x 360/576
     EXPECT_EQ(plan.picture.height, 360);
     const JobPaths paths{"p", "a", "t"};
-    EXPECT_TRUE(
-        Contains(SecondPassCommand(request, plan, paths, 900), {"-vf", "scale=640:360,setsar=1"}));
+    EXPECT_TRUE(Contains(SecondPassCommand(request, plan, paths, 900),
+                         {"-vf", "scale=640:360,setsar=1,format=yuv420p"}));
     request.scaleHeight = 301; // odd heights and widths round to even
     const auto odd = std::get<FitPlan>(PlanFit(request, media));
     EXPECT_EQ(odd.picture.height % 2, 0);
@@ -292,6 +296,144 @@ TEST(PlanFit, NeverAboveTheSourcesOwnRate) {
 TEST(CommandText, QuotesWhatAShellWouldRead) {
     EXPECT_EQ(CommandText({"ffmpeg", "-i", "file:/a b/it's.mkv", "-vf", "scale=640:360"}),
               "ffmpeg -i 'file:/a b/it'\\''s.mkv' -vf scale=640:360");
+}
+
+// 4:2:0 needs even sizes: an odd edge is cut off, never scaled, so the
+// pixels keep their shape.
+struct PictureRow {
+    std::string name;
+    int width;
+    int height;
+    int rotation;
+    int wantWidth;
+    int wantHeight;
+    std::string filters;
+};
+class PictureTest : public testing::TestWithParam<PictureRow> {};
+TEST_P(PictureTest, EvenAndUpright) {
+    SourceMedia media = Film();
+    media.video.width = GetParam().width;
+    media.video.height = GetParam().height;
+    media.video.rotationDegrees = GetParam().rotation;
+    const auto plan = std::get<FitPlan>(PlanFit(Request(), media));
+    EXPECT_EQ(plan.picture.width, GetParam().wantWidth);
+    EXPECT_EQ(plan.picture.height, GetParam().wantHeight);
+    std::string filters;
+    for (const std::string& filter : plan.videoFilters) {
+        filters += (filters.empty() ? "" : ",") + filter;
+    }
+    EXPECT_EQ(filters, GetParam().filters);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Fit, PictureTest,
+    testing::ValuesIn(std::vector<PictureRow>{
+        {"EvenAsItIs", 1280, 720, 0, 1280, 720, "format=yuv420p"},
+        {"OddScreenRecording", 1365, 767, 0, 1364, 766, "crop=1364:766:0:0,format=yuv420p"},
+        {"OddWidthRip", 853, 480, 0, 852, 480, "crop=852:480:0:0,format=yuv420p"},
+        {"TurnedOddIsCutAsShown", 853, 480, 90, 480, 852, "crop=480:852:0:0,format=yuv420p"},
+        {"UpsideDownKeepsItsSize", 1280, 720, 180, 1280, 720, "format=yuv420p"},
+    }),
+    [](const testing::TestParamInfo<PictureRow>& row) { return row.param.name; });
+
+TEST(PlanFit, SoundThatOutlastsThePictureIsKeptAndThePictureBudgetedOverItsOwnSpan) {
+    // 20 s of picture, 27 s of music.
+    SourceMedia media = Film();
+    media.durationSeconds = Rational(27);
+    media.video.durationSeconds = Rational(20);
+    media.video.frames = 600;
+    media.audio.resize(1);
+    media.audio[0].durationSeconds = Rational(27);
+    FitRequest request = Request();
+    request.audio = {AudioTrackChoice{AudioChoice::Encode, 128000}};
+    const auto plan = std::get<FitPlan>(PlanFit(request, media));
+    EXPECT_EQ(plan.durationSeconds, Rational(27)); // the output keeps the sound whole
+    EXPECT_EQ(plan.videoSeconds, Rational(20));
+    EXPECT_EQ(plan.framesPerSecond, Rational(30)); // 600 frames over 20 s, not over 27
+    EXPECT_EQ(plan.streams.durationSeconds, Rational(20));
+    // The sound's 27 s of bytes, counted over the picture's 20 s.
+    EXPECT_EQ(plan.streams.audioBitsPerSecond, std::vector<budget::Int128>{172800});
+    EXPECT_EQ(plan.audio[0].durationSeconds, Rational(27));
+    // What the limit leaves the picture fills it: video and audio bytes come
+    // to the budget.
+    const budget::FileParts parts =
+        budget::PartsAt(plan.streams, Rational(plan.budget.videoKbps * 1000));
+    EXPECT_GT(parts.Total(), plan.budget.budgetBytes * Rational(99, 100));
+    EXPECT_TRUE(std::any_of(plan.notes.begin(), plan.notes.end(), [](const std::string& note) {
+        return note.find("the sound goes on 7.000 s") != std::string::npos;
+    }));
+}
+
+// Each container keeps the subtitles it has a place for, converting text
+// to its own format; the rest are left out with a word.
+struct SubtitleRow {
+    std::string name;
+    Container container;
+    std::string codec;
+    std::string encoder; // empty: left out
+};
+class SubtitleTest : public testing::TestWithParam<SubtitleRow> {};
+TEST_P(SubtitleTest, KeptWhereTheContainerHoldsThem) {
+    SourceMedia media = Film();
+    media.others = {{.index = 3, .kind = "subtitle", .codec = GetParam().codec}};
+    FitRequest request = Request(GetParam().container);
+    request.audio = {kDrop};
+    const auto plan = std::get<FitPlan>(PlanFit(request, media));
+    if (GetParam().encoder.empty()) {
+        EXPECT_TRUE(plan.subtitles.empty());
+        ASSERT_FALSE(plan.dropped.empty());
+        EXPECT_NE(plan.dropped.back().find("cannot hold"), std::string::npos);
+        return;
+    }
+    ASSERT_EQ(plan.subtitles.size(), 1U);
+    EXPECT_EQ(plan.subtitles[0].encoder, GetParam().encoder);
+}
+INSTANTIATE_TEST_SUITE_P(Fit, SubtitleTest,
+                         testing::ValuesIn(std::vector<SubtitleRow>{
+                             {"SubripIntoMkv", Container::Mkv, "subrip", "copy"},
+                             {"DvdPicturesIntoMkv", Container::Mkv, "dvd_subtitle", "copy"},
+                             {"MovTextIntoMkv", Container::Mkv, "mov_text", "srt"},
+                             {"SubripIntoMp4", Container::Mp4, "subrip", "mov_text"},
+                             {"AssIntoMp4", Container::Mp4, "ass", "mov_text"},
+                             {"DvdPicturesNotIntoMp4", Container::Mp4, "dvd_subtitle", ""},
+                             {"SubripIntoWebm", Container::Webm, "subrip", "webvtt"},
+                             {"PgsNotIntoWebm", Container::Webm, "hdmv_pgs_subtitle", ""},
+                             {"DvbIntoTs", Container::MpegTs, "dvb_subtitle", "copy"},
+                             {"SubripNotIntoTs", Container::MpegTs, "subrip", ""},
+                             {"NothingIntoAvi", Container::Avi, "subrip", ""},
+                         }),
+                         [](const testing::TestParamInfo<SubtitleRow>& row) {
+                             return row.param.name;
+                         });
+
+TEST(PlanFit, ACutStartingAtOrPastTheEndIsRefusedInWords) {
+    FitRequest request = Request();
+    request.cutStartSeconds = Rational(90);
+    auto plan = PlanFit(request, Film());
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(plan));
+    EXPECT_NE(std::get<PlanRefusal>(plan).message.find("is not before the end of film.mkv"),
+              std::string::npos);
+    request.cutStartSeconds = Rational(80);
+    request.cutSeconds = Rational(11);
+    plan = PlanFit(request, Film());
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(plan));
+    EXPECT_NE(std::get<PlanRefusal>(plan).message.find("the cut ends at 91.000 s, past the end"),
+              std::string::npos);
+}
+
+TEST(PlanFit, DefaultRatesFollowEachTracksLayout) {
+    SourceMedia media = Film();
+    media.audio[0].channels = 1;
+    media.audio[1].channels = 6;
+    media.audio[1].channelLayout = "5.1(side)";
+    for (const Container container : {Container::Mp4, Container::Webm}) {
+        const auto plan = std::get<FitPlan>(PlanFit(Request(container), media));
+        ASSERT_EQ(plan.audio.size(), 2U);
+        const budget::Int128 stereo = budget::FactsOf(container).audioBitsPerSecond;
+        EXPECT_EQ(plan.audio[0].channels, 1);
+        EXPECT_EQ(plan.audio[0].bitsPerSecond, stereo / 2);
+        EXPECT_EQ(plan.audio[1].channels, 2);
+        EXPECT_EQ(plan.audio[1].bitsPerSecond, stereo);
+    }
 }
 
 } // namespace

@@ -222,24 +222,58 @@ const FailureRow kStatedFailures[] = {
      ProbeFailure::NotVideo, "\"aac.mp4\" holds only sound, no video"},
     {"NoFormat", "aac.mp4", [](json& d) { d.erase("format"); }, ProbeFailure::Unreadable,
      "cannot read \"aac.mp4\": ffprobe described no format"},
-    {"DurationNotStated", "aac.mp4", [](json& d) { d["format"].erase("duration"); },
-     ProbeFailure::NoDuration, "\"aac.mp4\" does not state how long it lasts"},
-    {"DurationNotAvailable", "aac.mp4", SetDuration("N/A"), ProbeFailure::NoDuration,
-     "\"aac.mp4\" does not state how long it lasts"},
     {"DurationZero", "aac.mp4", SetDuration("0.000000"), ProbeFailure::NoDuration,
      "\"aac.mp4\" lasts no time at all"},
     {"DurationNegative", "aac.mp4", SetDuration("-2.000000"), ProbeFailure::NoDuration,
      "\"aac.mp4\" lasts no time at all"},
-    {"DurationAsJsonNumber", "aac.mp4", SetDuration(2.0), ProbeFailure::NoDuration,
-     "\"aac.mp4\" does not state how long it lasts"},
-    {"DurationWithExponent", "aac.mp4", SetDuration("2e3"), ProbeFailure::NoDuration,
-     "\"aac.mp4\" does not state how long it lasts"},
-    {"DurationWithUnit", "aac.mp4", SetDuration("2.0s"), ProbeFailure::NoDuration,
-     "\"aac.mp4\" does not state how long it lasts"},
-    {"DurationOfTenFractionDigits", "aac.mp4", SetDuration("2.0000000001"),
-     ProbeFailure::NoDuration, "\"aac.mp4\" does not state how long it lasts"},
 };
 INSTANTIATE_TEST_SUITE_P(Edits, StatedFailureTest, testing::ValuesIn(kStatedFailures), FailureName);
+
+// A duration that is absent or does not read exactly is not stated: the
+// packets' span is taken instead (a browser's WebM states none).
+struct UnstatedDurationRow {
+    std::string name;
+    json duration; // null: the member is removed
+};
+class UnstatedDurationTest : public testing::TestWithParam<UnstatedDurationRow> {};
+TEST_P(UnstatedDurationTest, IsTakenFromThePackets) {
+    json document = Fixture("aac.mp4");
+    if (GetParam().duration.is_null()) {
+        document["format"].erase("duration");
+    } else {
+        document["format"]["duration"] = GetParam().duration;
+    }
+    StatedSource stated = Stated("aac.mp4", document);
+    EXPECT_TRUE(stated.media.durationFromPackets);
+    const ProbeResult result = CompleteWithPackets(
+        std::move(stated), Tally(Packets(0, 75, 0, 0.04, 400) + Packets(1, 130, 0.1, 0.023, 100)));
+    ASSERT_TRUE(result.HasValue()) << result.Error().message;
+    // From the first packet to the sound's last end, 0.1 + 130 x 0.023.
+    EXPECT_EQ(result->durationSeconds, Rational(309, 100)) << Show(result->durationSeconds);
+    EXPECT_TRUE(result->durationFromPackets);
+}
+INSTANTIATE_TEST_SUITE_P(Edits, UnstatedDurationTest,
+                         testing::ValuesIn(std::vector<UnstatedDurationRow>{
+                             {"Absent", nullptr},
+                             {"NotAvailable", "N/A"},
+                             {"AsJsonNumber", 2.0},
+                             {"WithExponent", "2e3"},
+                             {"WithUnit", "2.0s"},
+                             {"OfTenFractionDigits", "2.0000000001"},
+                         }),
+                         [](const testing::TestParamInfo<UnstatedDurationRow>& row) {
+                             return row.param.name;
+                         });
+
+TEST(CompleteWithPacketsTest, NoStatedDurationAndNoTimesIsNoDuration) {
+    json document = Fixture("opus.webm");
+    document["format"].erase("duration");
+    const ProbeResult result =
+        CompleteWithPackets(Stated("opus.webm", document), Tally("0,N/A,N/A,400\n1,N/A,N/A,50\n"));
+    ASSERT_FALSE(result.HasValue());
+    EXPECT_EQ(result.Error().failure, ProbeFailure::NoDuration);
+    EXPECT_NE(result.Error().message.find("does not state how long it lasts"), std::string::npos);
+}
 
 TEST(StatedSourceTest, TextThatIsNoDescriptionIsUnreadable) {
     for (const char* text : {"", "{", "[]", "\"text\"", "{\"format\": 3}", "{\"a\":1}{"}) {

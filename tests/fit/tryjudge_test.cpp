@@ -44,6 +44,8 @@ FitPlan Plan(Rational audioStart = Rational(0)) {
     FitPlan plan;
     plan.durationSeconds = Rational(15);
     plan.framesPerSecond = Rational(30);
+    plan.videoSeconds = Rational(15);
+    plan.videoFrames = Rational(450);
     plan.streams.audioPacketsPerSecond = Rational(48000, 1024);
     PlannedAudio audio;
     audio.startSeconds = audioStart;
