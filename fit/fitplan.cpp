@@ -223,9 +223,9 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
                                other.codec + ")");
     }
 
-    // A source within the limit needs nothing.
+    // A source within the limit needs nothing, unless a new file is asked for all the same.
     if (source.fileBytes <= request.limitBytes && !request.cutSeconds && !request.scaleHeight &&
-        !request.framesPerSecond) {
+        !request.framesPerSecond && !request.evenIfItFits) {
         return PlanRefusal{PlanStop::AlreadyFits,
                            source.path + " already fits: " + std::to_string(source.fileBytes) +
                                " B of the " + budget::ToDecimalString(request.limitBytes) +

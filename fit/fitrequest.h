@@ -46,6 +46,7 @@ struct FitRequest {
     int tries = kDefaultTries;
     std::string encoderPreset{budget::kDefaultPreset}; // one of budget::kEncoderPresets
     bool replaceOutput = false;                        // an existing output may be replaced
+    bool evenIfItFits = false; // plan an encode for a source within the limit too
     std::string ffmpeg = "ffmpeg";
     std::string ffprobe = "ffprobe";
 };

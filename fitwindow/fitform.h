@@ -27,6 +27,7 @@ struct FitForm {
     budget::Rational marginPercent{1};
     std::optional<int> height; // a lower height to encode at
     std::filesystem::path output;
+    bool evenIfItFits = false; // make a file although the source is within the limit
 };
 
 // The engine's request for the form's source; the programs are found on PATH.

@@ -1,12 +1,11 @@
 #pragma once
 
 // The Quillmere Fit window: open a video, say where it must fit, see the
-// budget, and make the file. The engine (fit/) decides everything; the
-// window reads its controls into a FitForm, shows the engine's answers and
-// runs its job in the event loop.
+// budget, and make the file. The form's rules are FitSession's; the window
+// forwards each act of the user to it and shows what it says, runs the job
+// in the event loop and shows it in a JobView.
 
-#include "budgetpreview.h"
-#include "fitform.h"
+#include "fitsession.h"
 #include "fitsettings.h"
 #include "jobrunner.h"
 #include "showinfolder.h"
@@ -15,25 +14,26 @@
 
 #include <QFutureWatcher>
 #include <QMainWindow>
-#include <QStringList>
 
 #include <memory>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
-class QSpinBox;
+class QScrollArea;
 class TAnnouncer;
 
 namespace quillmere::fitwindow {
 
-class BudgetBar;
+class BudgetView;
+class JobView;
+class TracksView;
 
 struct FitWindowSetup {
     budget::TargetPresetList targets;
@@ -57,8 +57,9 @@ public:
     // The session is ending (SIGTERM): cancels an encode and cleans up, without asking.
     void StopForLogout();
 
-    [[nodiscard]] const BudgetPreview& Preview() const { return preview_; }
-    [[nodiscard]] const FitForm& Form() const { return form_; }
+    [[nodiscard]] const FitSession& Session() const { return session_; }
+    [[nodiscard]] const BudgetPreview& Preview() const { return session_.Preview(); }
+    [[nodiscard]] const FitForm& Form() const { return session_.Form(); }
     [[nodiscard]] bool Encoding() const { return runner_.Running(); }
     [[nodiscard]] const JobRunner& Runner() const { return runner_; }
     [[nodiscard]] QString Message() const; // the window's latest word to the user
@@ -73,16 +74,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TrackRow;
-
     QGroupBox* BuildSourceBox();
     QGroupBox* BuildTargetBox();
-    QGroupBox* BuildBudgetBox();
     QWidget* BuildOutputRow();
-    QWidget* BuildActionRow();
+    void GuardWheel(QWidget* control);
     void GrowToForm();
+    void FitContentHeight();
     void FillTargets();
     void Remember();
     void Restore();
@@ -90,44 +91,32 @@ private:
     void ChooseFile();
     void ChooseOutput();
     void OpenPath(const QString& path);
-    void BuildTrackRows(bool keepChoices);
-    void FillHeights();
-    void ProposeOutput();
-    void ReadForm();
-    void Recompute();
-    void ShowPreview();
-    void SetNotice(const QString& text);
-    void ShowMessage(const QString& text, bool problem);
+    void ShowSession();
+    void ShowHeights();
+    void SizeTyped();
 
     void Encode();
     void CancelEncode();
-    void JobProgressed(const fit::JobProgress& progress);
-    void JobNoted(const QString& line);
     void JobFinished(const fit::JobResult& result);
+    void OpenResult();
     void ShowInFolder();
     void FolderShown();
     void SetEncodingControls(bool encoding);
+    void Notify(const QString& text);
 
     FitWindowSetup setup_;
     FitSettings settings_;
-    FitForm form_;
-    BudgetPreview preview_;
+    FitSession session_;
     SourceReader reader_;
     JobRunner runner_;
-    QString sourcePath_;
-    QString notice_;         // about the file opened or dropped; shown until another is opened
-    QString typedError_;     // what is wrong with the facts typed
-    QString proposedOutput_; // the output's name as last proposed
-    bool proberMissing_ = false;
-    bool encoderMissing_ = false;
     bool stopping_ = false;
-    int lastAnnouncedTry_ = 0;
-    int usualKbps_ = 0; // the audio rate offered for the container chosen
     std::filesystem::path keptOutput_;
+    std::string heightsFor_; // the source the heights were listed for
     QFutureWatcher<platform::FolderShowing> folderWatcher_;
 
+    QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
-    QWidget* actionRow_ = nullptr;
+    QWidget* fixed_ = nullptr; // the budget and the job, always in view
     QLabel* fileLabel_ = nullptr;
     QLabel* factsLabel_ = nullptr;
     QPushButton* openButton_ = nullptr;
@@ -142,22 +131,12 @@ private:
     QComboBox* container_ = nullptr;
     QDoubleSpinBox* margin_ = nullptr;
     QComboBox* height_ = nullptr;
-    QGroupBox* audioBox_ = nullptr;
-    QGridLayout* audioGrid_ = nullptr;
-    std::vector<std::unique_ptr<TrackRow>> tracks_;
-    QLabel* rateLabel_ = nullptr;
-    BudgetBar* bar_ = nullptr;
-    std::vector<QLabel*> legend_;
-    QLabel* messageLabel_ = nullptr;
+    QCheckBox* anyway_ = nullptr;
+    TracksView* audioBox_ = nullptr;
     QLineEdit* output_ = nullptr;
     QPushButton* chooseButton_ = nullptr;
-    QPushButton* encodeButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
-    QPushButton* folderButton_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* statusLabel_ = nullptr;
-    QLabel* notesLabel_ = nullptr;
-    QStringList notes_;
+    BudgetView* budget_ = nullptr;
+    JobView* job_ = nullptr;
     TAnnouncer* announcer_ = nullptr;
 };
 

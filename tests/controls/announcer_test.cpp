@@ -24,13 +24,15 @@ private slots:
         QSignalSpy spoken(&announcer, &TAnnouncer::OnSpoken);
         QElapsedTimer sinceLast;
         for (const char* text : {"1 kbps", "15 kbps", "150 kbps", "1500 kbps"}) {
+            sinceLast.start(); // before the text, so that the delay is never over-counted
             announcer.Say(QString::fromLatin1(text));
-            sinceLast.start();
             QTest::qWait(kDelay / 10);
             QCOMPARE(spoken.count(), 0);
         }
         QTRY_COMPARE_WITH_TIMEOUT(spoken.count(), 1, 5 * kDelay);
-        QVERIFY(sinceLast.elapsed() >= kDelay);
+        // Qt's coarse timers may fire up to 5 % early.
+        QVERIFY2(sinceLast.elapsed() >= kDelay * 95 / 100,
+                 qPrintable(QString::number(sinceLast.elapsed())));
         QCOMPARE(spoken.first().first().toString(), QStringLiteral("1500 kbps"));
         QCOMPARE(announcer.Spoken(), QStringLiteral("1500 kbps"));
         QTest::qWait(2 * kDelay);

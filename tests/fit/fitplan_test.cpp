@@ -137,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Fit, PlanRefusals,
                               19'999'999,
                               PlanStop::AlreadyFits,
                               "already fits"},
+                             {"SourceExactlyAtTheLimitAlreadyFits",
+                              Container::Mp4,
+                              {},
+                              {},
+                              {},
+                              20'000'000,
+                              PlanStop::AlreadyFits,
+                              "already fits"},
                          }),
                          [](const testing::TestParamInfo<RefusalCase>& row) {
                              return row.param.name;
@@ -149,6 +157,16 @@ TEST(PlanFit, TheLimitBelowTheAudioAloneIsNothingFits) {
     const auto plan = PlanFit(request, Film());
     ASSERT_TRUE(std::holds_alternative<PlanRefusal>(plan));
     EXPECT_EQ(std::get<PlanRefusal>(plan).stop, PlanStop::NothingFits);
+}
+
+TEST(PlanFit, ASourceWithinTheLimitIsPlannedWhenAskedEvenIfItFits) {
+    SourceMedia film = Film();
+    film.fileBytes = 10'000'000; // within the request's 20 MB
+    FitRequest request = Request(Container::Mkv);
+    request.evenIfItFits = true;
+    const auto plan = PlanFit(request, film);
+    ASSERT_TRUE(std::holds_alternative<FitPlan>(plan)) << std::get<PlanRefusal>(plan).message;
+    EXPECT_EQ(std::get<FitPlan>(plan).muxer, "matroska");
 }
 
 TEST(PlanFit, BudgetsCopiesAtTheirMeasuredBytesAndDropsTheRest) {

@@ -75,7 +75,7 @@ def main():
     if window is None:
         print("no window of Quillmere Fit over AT-SPI", file=sys.stderr)
         return 1
-    if window.getRole() != pyatspi.ROLE_FRAME or window.name != "Quillmere Fit":
+    if window.getRole() != pyatspi.ROLE_FRAME or not window.name.endswith("Quillmere Fit"):
         problems.append("window is a %s named %r" % (window.getRoleName(), window.name))
 
     def budget_shown():
@@ -106,23 +106,28 @@ def main():
     if unnamed:
         problems.append("controls without a name: %r" % unnamed)
     bar = next((n for n in nodes if n.name == "Parts of the limit"), None)
-    if bar is None or "video: " not in bar.description:
+    if bar is None or "Video: " not in bar.description:
         problems.append("the budget bar does not describe its parts: %r"
                         % (bar.description if bar else None))
 
-    progress = named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress")
+    # The progress bar shows once a job runs: an empty one reads as a text field.
+    def showing(node):
+        return node is not None and node.getState().contains(pyatspi.STATE_SHOWING)
+
+    if showing(named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress")):
+        problems.append("a progress bar is shown before anything is encoded")
     make = named(window, pyatspi.ROLE_PUSH_BUTTON, "Make the file")
     cancel = named(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel")
-    if progress is None or make is None or cancel is None:
-        problems.append("no progress bar, 'Make the file' or 'Cancel' button: %r"
+    if make is None or cancel is None:
+        problems.append("no 'Make the file' or 'Cancel' button: %r"
                         % [(n.getRoleName(), n.name) for n in nodes if n.getRole() in CONTROL_ROLES])
     else:
-        value = progress.queryValue()
-        if (value.currentValue, value.maximumValue) != (0, 100):
-            problems.append("progress reads %r of %r before encoding"
-                            % (value.currentValue, value.maximumValue))
         press(make)
-        if not wait_for(lambda: progress.queryValue().currentValue > 0, COME_UP):
+
+        def growing():
+            progress = named(window, pyatspi.ROLE_PROGRESS_BAR, "Encoding progress")
+            return showing(progress) and progress.queryValue().currentValue > 0
+        if not wait_for(growing, COME_UP):
             problems.append("the progress bar's value never grew")
         # Found again: the tree may have been rebuilt while the encode began.
         cancel = named(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel")

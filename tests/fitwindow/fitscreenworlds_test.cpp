@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -56,6 +58,19 @@ quillmere::fit::SourceMedia Film() {
     return media;
 }
 
+QStringList Measured(QWidget& window, const QString& when);
+
+// A control's text, to name it in a problem.
+QString Said(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return label->text().left(40);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    return widget->objectName();
+}
+
 // What is wrong in this world, one line each; nothing when all holds.
 QStringList MeasureWorld() {
     QStringList problems;
@@ -69,14 +84,46 @@ QStringList MeasureWorld() {
     QTemporaryDir settings;
     setup.settingsFile = settings.filePath("fit.conf");
     quillmere::fitwindow::FitWindow window(std::move(setup));
-    window.ShowSource(QString::fromStdString(Film().path), Film());
+    // First a video with one track, sized to; then the film with two, into
+    // the same window, as a second video is opened.
+    quillmere::fit::SourceMedia first = Film();
+    first.path = "/home/someone/Videos/short.mp4";
+    first.audio.resize(1);
+    window.ShowSource(QString::fromStdString(first.path), first);
     window.show();
     window.resize(window.sizeHint());
     if (!QTest::qWaitForWindowExposed(&window)) {
         return {"the window was not shown"};
     }
     QApplication::processEvents();
+    window.ShowSource(QString::fromStdString(Film().path), Film());
+    QApplication::processEvents();
+    problems << Measured(window, QStringLiteral("the second video"));
 
+    // A name the container cannot take: the longest line under the budget.
+    auto* output = window.findChild<QLineEdit*>(QStringLiteral("output"));
+    if (output == nullptr) {
+        return {"no output box named \"output\""};
+    }
+    output->setText(QStringLiteral("/home/someone/Videos/holiday.mov"));
+    QApplication::processEvents();
+    problems << Measured(window, QStringLiteral("the extension refused"));
+    output->setText(QStringLiteral("/home/someone/Videos/holiday-dvd-5.mp4"));
+
+    // A job that ended: its sentence and its buttons.
+    quillmere::fit::JobResult done;
+    done.end = quillmere::fit::JobEnd::Fitted;
+    done.outputBytes = 4'650'000'000;
+    done.tries = {{4085, 4'650'000'000, true}};
+    emit const_cast<quillmere::fitwindow::JobRunner&>(window.Runner()).Finished(done);
+    QApplication::processEvents();
+    problems << Measured(window, QStringLiteral("the job done"));
+    return problems;
+}
+
+// What is wrong in the window as it stands, named by `when`.
+QStringList Measured(QWidget& window, const QString& when) {
+    QStringList problems;
     const QRect screen = window.screen()->availableGeometry();
     if (!screen.contains(window.frameGeometry())) {
         problems << QStringLiteral("the window %1x%2+%3+%4 leaves the screen %5x%6")
@@ -130,6 +177,46 @@ QStringList MeasureWorld() {
                             .arg(control->metaObject()->className(), text);
         }
     }
+    // The form never scrolls sideways: its narrowest is within the view.
+    if (scroll && scroll->widget()->minimumSizeHint().width() > scroll->viewport()->width()) {
+        problems << QStringLiteral("the form needs %1 px of the %2 px in view")
+                        .arg(scroll->widget()->minimumSizeHint().width())
+                        .arg(scroll->viewport()->width());
+    }
+    // No row lies over another, and every wrapped text has the height it needs.
+    for (QWidget* parent : window.findChildren<QWidget*>()) {
+        QList<QWidget*> shown;
+        for (QObject* child : parent->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget->isVisibleTo(&window) && !widget->isWindow() &&
+                !widget->size().isEmpty() && widget->parentWidget() == parent &&
+                !qobject_cast<QScrollBar*>(widget) && widget != scroll->viewport()) {
+                shown << widget;
+            }
+        }
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            for (qsizetype j = i + 1; j < shown.size(); ++j) {
+                if (shown[i]->geometry().intersects(shown[j]->geometry())) {
+                    problems << QStringLiteral("%1 (%2) lies over %3 (%4)")
+                                    .arg(shown[i]->metaObject()->className(), Said(shown[i]),
+                                         shown[j]->metaObject()->className(), Said(shown[j]));
+                }
+            }
+        }
+    }
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty() &&
+            label->height() < label->heightForWidth(label->width())) {
+            problems << QStringLiteral("\"%1\" is cut: %2 px high of %3 (%4 wide)")
+                            .arg(label->text().left(40))
+                            .arg(label->height())
+                            .arg(label->heightForWidth(label->width()))
+                            .arg(label->width());
+        }
+    }
+    for (QString& problem : problems) {
+        problem = when + QStringLiteral(": ") + problem;
+    }
     return problems;
 }
 
@@ -144,6 +231,8 @@ struct World {
 constexpr World kWorlds[] = {
     {"1x on 1366x768", 1366, 768, "1", false},
     {"1.5x on 1920x1080", 1920, 1080, "1.5", false},
+    {"1.5x on 1366x768", 1366, 768, "1.5", false},
+    {"2x on 1366x768", 1366, 768, "2", false}, // 683x384 left: budget and buttons stay in view
     {"2x on 1920x1080", 1920, 1080, "2", false},
     {"2x on 2560x1600", 2560, 1600, "2", false},
     {"3x on 3840x2160", 3840, 2160, "3", false},

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <csignal>
 #include <filesystem>
@@ -140,17 +141,17 @@ private slots:
         QCOMPARE(window.Form().source->video.width, 320);
         auto* facts = Described(window, QStringLiteral("What the video holds"));
         QVERIFY(facts && facts->text().contains(QStringLiteral("320×240")));
-        QVERIFY(facts->text().contains(QStringLiteral("0:04.000")));
+        QVERIFY(facts->text().contains(QStringLiteral("0:04 long")));
         QVERIFY(Named<QComboBox>(window, QStringLiteral("Track 1: what becomes of it")));
 
         ChooseTarget(window, QStringLiteral("tiny"));
         const auto& preview = window.Preview();
         QCOMPARE(preview.state, PreviewState::Planned);
         auto* rate = Described(window, QStringLiteral("Video bitrate"));
-        QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s, %2 bits per pixel")
-                                   .arg(QString::number(static_cast<long long>(preview.videoKbps)),
-                                        QString::fromStdString(quillmere::budget::ToFixedString(
-                                            *preview.bitsPerPixel, 3))));
+        QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s")
+                                   .arg(QString::fromStdString(
+                                       quillmere::budget::ToGroupedString(preview.videoKbps))));
+        QVERIFY(rate->toolTip().contains(QStringLiteral("bits per pixel")));
         // The bar's parts fill it exactly, as the parts fill the limit.
         auto* bar = window.findChild<BudgetBar*>();
         QVERIFY(bar && bar->isVisible());
@@ -158,7 +159,7 @@ private slots:
             const auto widths = bar->Widths(width);
             QCOMPARE(std::accumulate(widths.begin(), widths.end(), 0), width);
         }
-        QVERIFY(bar->accessibleDescription().contains(QStringLiteral("video: ")));
+        QVERIFY(bar->accessibleDescription().contains(QStringLiteral("Video: ")));
         QVERIFY(Button(window, QStringLiteral("&Make the file"))->isEnabled());
         QCOMPARE(window.Form().output, dir_.filePath("clip-tiny.mp4").toStdString());
     }
@@ -185,9 +186,9 @@ private slots:
         QVERIFY(!keepEnabled());
         bool reasonShown = false;
         for (QLabel* label : window.findChildren<QLabel*>()) {
-            reasonShown =
-                reasonShown ||
-                (label->text().contains(QStringLiteral("cannot hold aac")) && !label->isHidden());
+            reasonShown = reasonShown ||
+                          (label->text().contains(QStringLiteral("cannot hold this track's AAC")) &&
+                           !label->isHidden());
         }
         QVERIFY(reasonShown);
         QVERIFY(window.Form().output.extension() == ".webm");
@@ -221,7 +222,7 @@ private slots:
         std::ofstream(text.toStdString()) << "not a video\n";
         OpenAndWait(window, text);
         QVERIFY(!window.Form().source);
-        QVERIFY2(window.Message().startsWith(QStringLiteral("Cannot read")),
+        QVERIFY2(window.Message().startsWith(QStringLiteral("This file cannot be read as a video")),
                  qPrintable(window.Message()));
 
         // Drops: several files, an address on the web, a folder, a pipe.
@@ -287,7 +288,7 @@ private slots:
         ChooseTarget(window, QStringLiteral("tiny"));
         const auto before = Listing(dir_.path());
         bool filesSeen = false;
-        QPushButton* cancel = Button(window, QStringLiteral("Cancel"));
+        QPushButton* cancel = Button(window, QStringLiteral("&Cancel"));
         connect(&window.Runner(), &quillmere::fitwindow::JobRunner::Progressed, this,
                 [&](const quillmere::fit::JobProgress& progress) {
                     if (progress.state == quillmere::fit::JobState::SecondPass && !filesSeen) {
@@ -358,7 +359,7 @@ private slots:
         std::ofstream(taken.toStdString()) << "someone's file";
         output->setText(taken);
         int asked = 0;
-        Answer(window, QMessageBox::No, asked);
+        Answer(window, QMessageBox::Cancel, asked);
         QTest::mouseClick(make, Qt::LeftButton);
         QCOMPARE(asked, 1);
         QVERIFY(!window.Encoding());
@@ -374,6 +375,103 @@ private slots:
         QVERIFY2(window.Message().contains(QStringLiteral("write over the video itself")),
                  qPrintable(window.Message()));
         QCOMPARE(std::filesystem::file_size(clip_.toStdString()), before);
+    }
+
+    void aNewVideoLeavesNoOldFactsOnScreen() {
+        FitWindow window(Setup());
+        window.show();
+        OpenAndWait(window, clip_);
+        // The size beside a named target is that target's own.
+        ChooseTarget(window, QStringLiteral("tiny"));
+        auto* size = Named<QLineEdit>(window, QStringLiteral("Size"));
+        QVERIFY(size && !size->isEnabled());
+        QCOMPARE(size->text(), QStringLiteral("0.4"));
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("clip.mp4")));
+
+        // A job that ended, as the runner reports it.
+        quillmere::fit::JobResult done;
+        done.end = quillmere::fit::JobEnd::Fitted;
+        done.outputBytes = 390'000;
+        done.tries = {{300, 390'000, true}};
+        emit const_cast<quillmere::fitwindow::JobRunner&>(window.Runner()).Finished(done);
+        QVERIFY2(window.Result().startsWith(QStringLiteral("Done: clip-tiny.mp4 is 390 kB of the "
+                                                           "400 kB limit (98 %)")),
+                 qPrintable(window.Result()));
+        auto* progress = window.findChild<QProgressBar*>();
+        QVERIFY(progress->isVisible() && progress->value() == 100);
+
+        // A file that cannot be read: no bar, no result, no name for the last clip.
+        const QString text = dir_.filePath("notes-again.txt");
+        std::ofstream(text.toStdString()) << "not a video\n";
+        OpenAndWait(window, text);
+        QVERIFY(window.Result().isEmpty());
+        QVERIFY(!progress->isVisible());
+        QVERIFY(window.Form().output.empty());
+        QVERIFY(!Button(window, QStringLiteral("&Make the file"))->isEnabled());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Fit"));
+    }
+
+    void sizesAreTypedWithTheLocalesDecimalComma() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        FitWindow window(Setup());
+        ChooseTarget(window, QString());
+        auto* size = Named<QLineEdit>(window, QStringLiteral("Size"));
+        QVERIFY(size && size->isEnabled());
+        size->setText(QStringLiteral("7,5"));
+        QCOMPARE(window.Form().limitBytes, quillmere::budget::Int128(7'500'000));
+        size->setText(QStringLiteral("1e3"));
+        QCOMPARE(window.Form().limitBytes, quillmere::budget::Int128(0));
+        QVERIFY2(window.findChild<QLabel*>() != nullptr, "");
+        bool said = false;
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            said = said || (label->text().contains(QStringLiteral("such as 20 or 7,5")) &&
+                            !label->isHidden());
+        }
+        QVERIFY(said);
+        QLocale::setDefault(before);
+    }
+
+    void keysAndTheWheelWorkAsOnTheDesktop() {
+        FitWindow window(Setup());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OpenAndWait(window, clip_);
+        ChooseTarget(window, QStringLiteral("tiny"));
+        QPushButton* make = Button(window, QStringLiteral("&Make the file"));
+        QVERIFY(make && make->isDefault() && make->isEnabled());
+        QVERIFY(Button(window, QStringLiteral("&Cancel")));
+
+        // The wheel over a box without the focus scrolls the form, not the box.
+        QComboBox* container = nullptr;
+        for (QComboBox* box : window.findChildren<QComboBox*>()) {
+            if (box->findData(QStringLiteral("webm")) >= 0) {
+                container = box;
+            }
+        }
+        QVERIFY(container);
+        const int chosen = container->currentIndex();
+        window.findChild<QLineEdit*>(QStringLiteral("output"))->setFocus();
+        for (const int turn : {-120, 120}) {
+            QWheelEvent wheel(QPointF(5, 5), container->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, turn), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(container, &wheel);
+            QCOMPARE(container->currentIndex(), chosen);
+        }
+
+        // Enter in the form makes the file; Esc cancels it.
+        QSignalSpy ended(&window, &FitWindow::EncodeEnded);
+        QTest::keyClick(window.findChild<QLineEdit*>(QStringLiteral("output")), Qt::Key_Return);
+        QVERIFY(window.Encoding());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(ended.wait(60'000));
+        QVERIFY2(window.Result().startsWith(QStringLiteral("Cancelled")),
+                 qPrintable(window.Result()));
+
+        // Ctrl+W closes the window.
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!window.isVisible());
     }
 
     void remembersTheTargetAndTheContainer() {

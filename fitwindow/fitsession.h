@@ -1,0 +1,183 @@
+#pragma once
+
+// Quillmere Fit's form as a model without Qt: what the user has opened,
+// chosen and typed, and everything the window shows of it. The window
+// forwards each act (a file read, a target chosen, a size typed, a track's
+// choice) and shows what the session says: the budget, whether Make the file
+// can go and why not, the output's name, the tracks' choices, and the
+// sentences of the budget and of a finished job.
+
+#include "budgetpreview.h"
+#include "fitform.h"
+#include "fitjob.h"
+#include "peoplenumbers.h"
+#include "sourcemedia.h"
+#include "targetpresets.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillmere::fitwindow {
+
+// The containers offered, in the order offered, and their words.
+struct ContainerOffer {
+    budget::Container container;
+    std::string name;      // the container's name in the engine ("mp4")
+    std::string extension; // without the point ("mp4", "ts")
+    std::string label;     // "MP4 video"
+};
+[[nodiscard]] std::span<const ContainerOffer> ContainerOffers();
+[[nodiscard]] const ContainerOffer& OfferOf(budget::Container container);
+// The container a file name's extension names, if any ("a.MKV": Matroska).
+[[nodiscard]] std::optional<budget::Container> ContainerOfOutput(const std::string& name);
+
+// A track's choice as the user made it: typed values, never a list's index.
+struct TrackChoice {
+    fit::AudioChoice choice = fit::AudioChoice::Encode;
+    int kbps = 0;          // the rate to re-encode at
+    bool usualRate = true; // the container's usual rate, not one the user set
+};
+
+// One audio track as the form offers it.
+struct TrackOffer {
+    std::string description; // "Track 1: AAC stereo, 48 kHz, 128 kbit/s (eng)"
+    bool canKeep = true;     // the container holds the track as it is
+    std::string whyNotKeep;  // when it cannot
+    TrackChoice chosen;      // what the job does with it (Keep becomes Re-encode where it cannot)
+};
+
+// The margin as the spin box holds it (a double of two decimals), in
+// hundredths of a percent, rounded to the nearest.
+[[nodiscard]] budget::Rational MarginOf(double percent);
+
+// What a margin of `percent` is too high for, or nothing: at 50 % and above
+// half the limit is left unused.
+[[nodiscard]] std::optional<std::string> MarginProblem(double percent);
+
+// A named target in words with its size: "Discord upload, free account — 10 MiB".
+[[nodiscard]] std::string TargetLabel(const budget::TargetPreset& preset);
+
+// The size box beside a named target: its limit as a number in a unit the box
+// offers, the stated unit where it can ("18.27" MB for 18,268,635 B).
+struct SizeShown {
+    std::string number;
+    std::string unit;
+};
+[[nodiscard]] SizeShown SizeOfTarget(const budget::TargetPreset& preset);
+
+// A file that could not be read, in a sentence that says what to do, with
+// the reader's own words after it.
+[[nodiscard]] std::string ProbeFailureText(const fit::ProbeError& error);
+
+// How a job ended, for people: one sentence first, what to do if it did not
+// fit or failed, then the encoder's words where it failed.
+struct ResultText {
+    std::string summary; // "Done: clip-discord.mp4 is 19.5 MB of the 20 MB limit (98 %), ..."
+    std::string details; // bytes and the encoder's lines, for a tooltip or a details box
+};
+
+class FitSession {
+public:
+    explicit FitSession(budget::TargetPresetList targets);
+
+    // The source.
+    void StartReading(const std::string& path);
+    void SourceRead(fit::SourceMedia media);
+    void SourceFailed(const std::string& path, const fit::ProbeError& error);
+    // A file dropped or given that was refused before reading; the source opened before stays.
+    void SetNotice(std::string text);
+    // Facts typed where no file can be read (without ffprobe).
+    void TypeFacts(std::string duration, std::string framesPerSecond, std::string audioRates);
+    void SetEncoderMissing(bool missing);
+
+    // The limit: a named target, or (empty name) a size typed in a unit.
+    void ChooseTarget(const std::string& name);
+    void TypeSize(std::string text, std::string unit, char decimalSeparator);
+
+    // The choices. A new container carries each track's choice over: Keep
+    // where the container holds the track, else Re-encode; a rate the user
+    // set stays, the usual rate follows the container's.
+    void ChooseContainer(budget::Container container);
+    void ChooseTrack(std::size_t track, fit::AudioChoice choice);
+    void SetTrackKbps(std::size_t track, int kbps);
+    void SetMargin(double percent);
+    void ChooseHeight(std::optional<int> height);
+    // A name the user typed or chose. One whose extension names another
+    // container switches the container.
+    void TypeOutput(const std::string& name);
+    // Where proposed names go (the folder remembered), when it exists.
+    void SetOutputFolder(std::string folder);
+    // Make the file although the source already fits (for another container,
+    // another height or a copy of the streams).
+    void SetMakeAnyway(bool anyway);
+
+    // What to show.
+    [[nodiscard]] const FitForm& Form() const { return form_; }
+    [[nodiscard]] const BudgetPreview& Preview() const { return preview_; }
+    [[nodiscard]] const std::string& TargetName() const { return targetName_; }
+    [[nodiscard]] budget::Container ChosenContainer() const { return form_.container; }
+    [[nodiscard]] const std::string& Output() const { return output_; }
+    [[nodiscard]] bool Reading() const { return reading_; }
+    [[nodiscard]] bool ProberMissing() const;
+    [[nodiscard]] std::vector<TrackOffer> Tracks() const;
+    [[nodiscard]] std::vector<int> Heights() const; // lower heights to offer
+    // Why Make the file cannot go, in a sentence; empty when it can.
+    [[nodiscard]] std::string Blocked() const;
+    // The lines under the budget, most pressing first, and whether they tell of a problem.
+    [[nodiscard]] std::vector<std::string> Messages() const;
+    [[nodiscard]] bool MessagesAreProblems() const;
+    // The note under the target: what it is and when its figure was checked,
+    // or why a typed size is refused.
+    [[nodiscard]] std::string TargetNote() const;
+    // The budget in words: the video's rate line and one line per part.
+    [[nodiscard]] std::string RateText() const;
+    [[nodiscard]] std::string RateDetails() const; // bits per pixel, for a tooltip
+    [[nodiscard]] std::vector<std::string> PartTexts() const;
+    [[nodiscard]] std::string FactsText() const; // what the source holds
+    [[nodiscard]] SizeUnits Units() const;       // MB or MiB, as the limit is stated
+    [[nodiscard]] bool AlreadyFits() const;
+    // The source is within the limit, and the user asked to make a file all the same.
+    [[nodiscard]] bool MakingAnyway() const { return makeAnyway_ && AlreadyFits(); }
+
+    // How a job with this session's form ended, for `output`.
+    [[nodiscard]] ResultText Result(const fit::JobResult& result,
+                                    const std::vector<std::string>& leftAfterCancel) const;
+
+private:
+    void Update();
+    void ReadLimit();
+    void CarryTracks();
+    void ProposeOutput();
+    [[nodiscard]] int UsualKbps() const;
+    [[nodiscard]] std::string SizeOf(const budget::Rational& bytes) const;
+
+    budget::TargetPresetList targets_;
+    std::string targetName_;
+    std::string sizeText_;
+    std::string sizeUnit_ = "MB";
+    char decimalSeparator_ = '.';
+    std::string sizeRefusal_;
+    SizeUnits units_ = SizeUnits::Decimal;
+
+    std::string sourcePath_; // the file opened or being read
+    bool reading_ = false;
+    std::optional<fit::ProbeError> probeError_;
+    std::string notice_;
+    std::string typedDuration_, typedRate_, typedAudio_ = "128";
+    std::string typedError_;
+    bool encoderMissing_ = false;
+
+    std::vector<TrackChoice> wanted_; // as the user chose, Keep included
+    double marginPercent_ = 1;
+    std::string output_;
+    std::string proposed_; // the name last proposed; a different one was typed
+    std::string folder_;
+    bool makeAnyway_ = false;
+
+    FitForm form_;
+    BudgetPreview preview_;
+};
+
+} // namespace quillmere::fitwindow

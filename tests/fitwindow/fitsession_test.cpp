@@ -1,0 +1,332 @@
+#include "fitsession.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quillmere::fitwindow {
+namespace {
+
+using budget::Container;
+using budget::Int128;
+using budget::Rational;
+using fit::AudioChoice;
+
+// A 20 s 960x540 clip with one AAC track, in /videos.
+fit::SourceMedia Clip(std::int64_t fileBytes = 100'000'000) {
+    fit::SourceMedia media;
+    media.path = "/videos/clip.mp4";
+    media.formatName = "mov,mp4,m4a,3gp,3g2,mj2";
+    media.fileBytes = fileBytes;
+    media.durationSeconds = Rational(20);
+    media.video.codec = "h264";
+    media.video.width = 960;
+    media.video.height = 540;
+    media.video.averageFrameRate = Rational(30);
+    media.video.durationSeconds = Rational(20);
+    media.video.frames = 600;
+    media.video.bytes = fileBytes - 320'000;
+    fit::AudioStreamFacts audio;
+    audio.index = 1;
+    audio.codec = "aac";
+    audio.sampleRate = 48000;
+    audio.channels = 2;
+    audio.packets = 938;
+    audio.bytes = 320'000;
+    audio.durationSeconds = Rational(20);
+    audio.bitsPerSecond = Rational(128000);
+    media.audio.push_back(audio);
+    return media;
+}
+
+budget::TargetPreset Preset(const char* name, const char* description, std::int64_t bytes,
+                            const char* unit) {
+    budget::TargetPreset preset;
+    preset.name = name;
+    preset.description = description;
+    preset.bytes = bytes;
+    preset.unit = unit;
+    preset.checked = "2026-12-17";
+    return preset;
+}
+
+budget::TargetPresetList Targets() {
+    budget::TargetPresetList list;
+    list.presets = {
+        Preset("discord", "Discord upload, free account", 20'000'000, "MB"),
+        Preset("cd-650", "CD-R, 74 minutes (\"650 MB\"): one file as ISO 9660", 681'574'400, "MiB"),
+        Preset("gmail", "Gmail attachment (the file before encoding)", 18'268'635, "B")};
+    return list;
+}
+
+// A session with the clip read, for the discord target.
+class SessionTest : public testing::Test {
+protected:
+    FitSession session{Targets()};
+
+    void SetUp() override {
+        session.StartReading("/videos/clip.mp4");
+        session.SourceRead(Clip());
+    }
+};
+
+TEST(Margin, RoundedToHundredthsNotCut) {
+    // As doubles these are a hair below their hundredths (0.29 * 100 = 28.999...).
+    EXPECT_EQ(MarginOf(0.29), Rational(29, 100));
+    EXPECT_EQ(MarginOf(1.15), Rational(115, 100));
+    EXPECT_EQ(MarginOf(4.35), Rational(435, 100));
+    EXPECT_EQ(MarginOf(0), Rational(0));
+    EXPECT_EQ(MarginOf(-1), Rational(0));
+}
+
+TEST(Margin, HalfTheLimitAndAboveIsSaid) {
+    EXPECT_FALSE(MarginProblem(49.99));
+    ASSERT_TRUE(MarginProblem(99));
+    EXPECT_NE(MarginProblem(99)->find("99 %"), std::string::npos);
+}
+
+TEST(Targets, ReadAsWordsWithTheirSize) {
+    const auto targets = Targets();
+    EXPECT_EQ(TargetLabel(targets.presets[0]), "Discord upload, free account — 20 MB");
+    EXPECT_EQ(TargetLabel(targets.presets[1]), "CD-R, 74 minutes — 650 MiB");
+    EXPECT_EQ(TargetLabel(targets.presets[2]), "Gmail attachment — 18.3 MB");
+    // The size box beside a named target shows that target's size, never a stale number.
+    EXPECT_EQ(SizeOfTarget(targets.presets[1]).number, "650");
+    EXPECT_EQ(SizeOfTarget(targets.presets[1]).unit, "MiB");
+    EXPECT_EQ(SizeOfTarget(targets.presets[2]).number, "18.26"); // cut: never above the limit
+    EXPECT_EQ(SizeOfTarget(targets.presets[2]).unit, "MB");
+}
+
+struct CarryCase {
+    const char* name;
+    AudioChoice chosen;
+    std::optional<int> kbpsSet; // a rate the user set, else the usual one
+    std::vector<Container> containers;
+    AudioChoice expected;
+    int expectedKbps; // for Encode
+};
+
+class CarryTest : public SessionTest, public testing::WithParamInterface<CarryCase> {};
+
+TEST_P(CarryTest, ATracksChoiceFollowsTheContainer) {
+    const CarryCase& row = GetParam();
+    session.ChooseTrack(0, row.chosen);
+    if (row.kbpsSet) {
+        session.SetTrackKbps(0, *row.kbpsSet);
+    }
+    for (const Container container : row.containers) {
+        session.ChooseContainer(container);
+    }
+    const auto tracks = session.Tracks();
+    ASSERT_EQ(tracks.size(), 1U);
+    EXPECT_EQ(tracks[0].chosen.choice, row.expected);
+    ASSERT_EQ(session.Form().audio.size(), 1U);
+    EXPECT_EQ(session.Form().audio[0].choice, row.expected);
+    if (row.expected == AudioChoice::Encode) {
+        EXPECT_EQ(tracks[0].chosen.kbps, row.expectedKbps);
+        EXPECT_EQ(session.Form().audio[0].bitsPerSecond, Int128(row.expectedKbps) * 1000);
+    }
+    // What the session asks for is what the engine plans.
+    EXPECT_EQ(session.Preview().state, PreviewState::Planned) << session.Preview().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, CarryTest,
+    testing::ValuesIn(std::vector<CarryCase>{
+        {"KeepIntoAContainerThatCannotHoldItIsReencoded",
+         AudioChoice::Copy,
+         {},
+         {Container::Webm},
+         AudioChoice::Encode,
+         96},
+        {"KeepComesBackInAContainerThatHoldsIt",
+         AudioChoice::Copy,
+         {},
+         {Container::Webm, Container::Mkv},
+         AudioChoice::Copy,
+         0},
+        {"LeaveOutStaysLeftOut", AudioChoice::Drop, {}, {Container::Webm}, AudioChoice::Drop, 0},
+        {"TheUsualRateFollowsTheContainer",
+         AudioChoice::Encode,
+         {},
+         {Container::Webm},
+         AudioChoice::Encode,
+         96},
+        {"ARateSetStays", AudioChoice::Encode, 160, {Container::Webm}, AudioChoice::Encode, 160},
+    }),
+    [](const testing::TestParamInfo<CarryCase>& row) { return row.param.name; });
+
+TEST_F(SessionTest, KeepIsOfferedOnlyWhereTheContainerHoldsTheCodec) {
+    session.ChooseContainer(Container::Webm);
+    // And the wait it means is said before the start.
+    EXPECT_NE(session.Messages().back().find("slower encoder"), std::string::npos);
+    EXPECT_FALSE(session.MessagesAreProblems());
+    const auto tracks = session.Tracks();
+    EXPECT_FALSE(tracks[0].canKeep);
+    EXPECT_NE(tracks[0].whyNotKeep.find("cannot hold this track's AAC"), std::string::npos);
+    EXPECT_EQ(tracks[0].description, "Track 1: AAC stereo, 48 kHz, 128 kbit/s");
+}
+
+TEST_F(SessionTest, TheOutputsNameFollowsTheFileTheTargetAndTheContainer) {
+    session.ChooseTarget("discord");
+    EXPECT_EQ(session.Output(), "/videos/clip-discord.mp4");
+    session.ChooseContainer(Container::Webm);
+    EXPECT_EQ(session.Output(), "/videos/clip-discord.webm");
+    session.ChooseTarget("");
+    session.TypeSize("12.5", "MiB", '.');
+    EXPECT_EQ(session.Output(), "/videos/clip-12-5MiB.webm");
+
+    // A name typed keeps its stem; its known extension follows the container,
+    // and a typed extension chooses the container.
+    session.TypeOutput("/out/mine.m4v");
+    EXPECT_EQ(session.ChosenContainer(), Container::Mp4);
+    session.ChooseTarget("discord");
+    EXPECT_EQ(session.Output(), "/out/mine.m4v");
+    session.ChooseContainer(Container::Mkv);
+    EXPECT_EQ(session.Output(), "/out/mine.mkv");
+    session.TypeOutput("/out/mine.ts");
+    EXPECT_EQ(session.ChosenContainer(), Container::MpegTs);
+    EXPECT_EQ(session.Form().output, "/out/mine.ts");
+
+    // Another video gets a name of its own.
+    session.StartReading("/videos/other.mkv");
+    EXPECT_EQ(session.Output(), "");
+    fit::SourceMedia other = Clip();
+    other.path = "/videos/other.mkv";
+    session.SourceRead(other);
+    EXPECT_EQ(session.Output(), "/videos/other-discord.ts");
+}
+
+TEST_F(SessionTest, AFileThatCannotBeReadLeavesNoOldFacts) {
+    session.ChooseTarget("discord");
+    ASSERT_FALSE(session.Output().empty());
+    session.StartReading("/videos/broken.mp4");
+    EXPECT_NE(session.Blocked().find("still being read"), std::string::npos);
+    session.SourceFailed(
+        "/videos/broken.mp4",
+        {fit::ProbeFailure::Unreadable, "cannot read \"/videos/broken.mp4\": moov atom not found"});
+    EXPECT_FALSE(session.Form().source);
+    EXPECT_EQ(session.Output(), "");
+    EXPECT_TRUE(session.Tracks().empty());
+    EXPECT_EQ(session.Preview().state, PreviewState::NoSource);
+    ASSERT_EQ(session.Messages().size(), 1U);
+    EXPECT_EQ(session.Messages()[0],
+              "This file cannot be read as a video; it may be incomplete or damaged (moov atom "
+              "not found). Open another copy of it, or another video.");
+    EXPECT_TRUE(session.MessagesAreProblems());
+    EXPECT_FALSE(session.Blocked().empty());
+}
+
+TEST_F(SessionTest, ARefusedSizeIsSaidAsSuchNotAsAMissingOne) {
+    session.ChooseTarget("");
+    session.TypeSize("1e3", "MB", '.');
+    EXPECT_EQ(session.Form().limitBytes, 0);
+    const std::string refusal = session.Blocked();
+    EXPECT_NE(refusal.find("such as 20 or 7.5"), std::string::npos) << refusal;
+    ASSERT_FALSE(session.Messages().empty());
+    EXPECT_EQ(session.Messages()[0], refusal);
+    EXPECT_EQ(session.TargetNote(), refusal);
+    session.TypeSize("1.1", "MiB", '.');
+    EXPECT_EQ(session.Form().limitBytes, 1'153'433);
+    EXPECT_EQ(session.Preview().state, PreviewState::Planned) << session.Preview().message;
+    EXPECT_EQ(session.Units(), SizeUnits::Binary);
+}
+
+TEST(Session, TheFirstScreenSaysWhatToDo) {
+    const FitSession session(Targets());
+    EXPECT_TRUE(session.Messages().empty());
+    EXPECT_NE(session.Blocked().find("Open a video"), std::string::npos);
+    EXPECT_TRUE(session.PartTexts().empty());
+}
+
+TEST(Session, WithoutFfprobeTypedFactsGiveABudgetButNoFile) {
+    FitSession session(Targets());
+    session.StartReading("/videos/clip.mp4");
+    session.SourceFailed("/videos/clip.mp4", {fit::ProbeFailure::ProberMissing, "no ffprobe"});
+    EXPECT_TRUE(session.ProberMissing());
+    session.TypeFacts("0:30", "25", "128");
+    EXPECT_EQ(session.Preview().state, PreviewState::Planned);
+    EXPECT_NE(session.Blocked().find("install the Debian package ffmpeg"), std::string::npos);
+    session.TypeFacts("0:30", "fast", "128");
+    EXPECT_NE(session.Messages().back().find("Frame rate"), std::string::npos);
+}
+
+TEST_F(SessionTest, TheOutputMayNotBeTheSourceItself) {
+    const std::filesystem::path dir = testing::TempDir() + "fitsession-same";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path source = dir / "clip.mp4";
+    std::ofstream(source) << "video";
+    fit::SourceMedia media = Clip();
+    media.path = source.string();
+    session.SourceRead(media);
+    EXPECT_EQ(session.Blocked(), "");
+    session.TypeOutput((dir / "." / "clip.mp4").string());
+    EXPECT_NE(session.Blocked().find("write over the video itself"), std::string::npos);
+    session.TypeOutput((dir / "clip").string());
+    EXPECT_NE(session.Blocked().find("must end in .mp4"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Session, AlreadyFitsIsAChoiceNotADeadEnd) {
+    FitSession session(Targets());
+    session.StartReading("/videos/clip.mp4");
+    session.SourceRead(Clip(11'271'615));
+    EXPECT_EQ(session.Preview().state, PreviewState::AlreadyFits);
+    ASSERT_FALSE(session.Messages().empty());
+    EXPECT_NE(
+        session.Messages()[0].find("clip.mp4 already fits: 11.3 MB of the 20 MB limit (56 %)"),
+        std::string::npos)
+        << session.Messages()[0];
+    EXPECT_FALSE(session.Blocked().empty());
+    session.SetMakeAnyway(true);
+    EXPECT_EQ(session.Preview().state, PreviewState::Planned) << session.Preview().message;
+    EXPECT_EQ(session.Blocked(), "");
+    session.ChooseContainer(Container::Mkv); // a change of container is still made
+    EXPECT_EQ(session.Preview().state, PreviewState::Planned);
+    // Another video starts without the choice.
+    session.StartReading("/videos/clip.mp4");
+    session.SourceRead(Clip(11'271'615));
+    EXPECT_EQ(session.Preview().state, PreviewState::AlreadyFits);
+}
+
+TEST_F(SessionTest, TheResultIsOneSentenceWithBytesInItsDetails) {
+    session.ChooseTarget("discord");
+    fit::JobResult done;
+    done.end = fit::JobEnd::Fitted;
+    done.outputBytes = 19'512'345;
+    done.tries = {{4085, 21'000'000, false}, {3707, 19'512'345, true}};
+    const ResultText text = session.Result(done, {});
+    EXPECT_EQ(text.summary,
+              "Done: clip-discord.mp4 is 19.5 MB of the 20 MB limit (98 %), made in 2 tries.");
+    EXPECT_EQ(text.details, "19,512,345 B of 20,000,000 B.");
+    done.pictureSsim = 0.9512;
+    const ResultText looked = session.Result(done, {});
+    EXPECT_EQ(looked.summary, text.summary + " The picture looks a little softer than the source.");
+    EXPECT_NE(looked.details.find("(SSIM): 0.951"), std::string::npos) << looked.details;
+
+    fit::JobResult failed;
+    failed.end = fit::JobEnd::EncoderFailed;
+    failed.message = "ffmpeg failed in the first pass";
+    failed.encoderLines = {"Error while opening encoder"};
+    failed.failedCommand = "ffmpeg -i clip.mp4";
+    const ResultText why = session.Result(failed, {});
+    EXPECT_EQ(
+        why.summary.rfind("ffmpeg could not make the file (ffmpeg failed in the first pass).", 0),
+        0U)
+        << why.summary;
+    EXPECT_NE(why.details.find("Error while opening encoder"), std::string::npos);
+    EXPECT_NE(why.details.find("To repeat it: ffmpeg -i clip.mp4"), std::string::npos);
+}
+
+TEST_F(SessionTest, TheBudgetsPartsReadInPlainWords) {
+    session.ChooseTarget("discord");
+    const auto parts = session.PartTexts();
+    ASSERT_EQ(parts.size(), kBudgetParts.size());
+    EXPECT_EQ(parts[3], "Kept free (margin): 200 kB (1 %)");
+    EXPECT_EQ(session.RateText().rfind("Video: ", 0), 0U);
+    EXPECT_NE(session.RateDetails().find("bits per pixel"), std::string::npos);
+    EXPECT_EQ(session.FactsText(), "0:20 long · 960×540 at 30 frames/s · H.264 · 100 MB");
+}
+
+} // namespace
+} // namespace quillmere::fitwindow
