@@ -13,6 +13,7 @@ Usage: speech_check.py [seconds to wait for the window and its first result]
 (by default $QUILLMERE_COME_UP_SECONDS, else 180)
 """
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -135,7 +136,9 @@ def start_orca(speech, home):
             return None
         if time.monotonic() >= deadline:
             return None
-        time.sleep(1)  # the other Orca may be ending; then ask again
+        # Another Orca may be ending, or starting as this one did: a pause of
+        # a length of chance, so that two checks do not meet again and again.
+        time.sleep(random.uniform(0.5, 3))
 
 
 def stop_orca(orca):
