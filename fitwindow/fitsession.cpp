@@ -210,6 +210,8 @@ std::string ProbeFailureText(const fit::ProbeError& error) {
                words + "). Open another copy of it.";
     case fit::ProbeFailure::Truncated:
         return "This video is incomplete or damaged (" + words + "). Open a whole copy of it.";
+    case fit::ProbeFailure::Cancelled:
+        return "Reading the video was stopped. Open it again to read it.";
     }
     return AsSentence(error.message);
 }

@@ -38,9 +38,13 @@ quillmere::fit::SourceMedia Film() {
     media.path = "/home/someone/Videos/A rather long name of a holiday film, part 2.mkv";
     media.fileBytes = 2'400'000'000;
     media.durationSeconds = Rational(5400);
-    media.video = {
-        0,       "h264", 1920,         1080, Rational(1), Rational(24000, 1001), Rational(5400),
-        129'470, false,  2'300'000'000};
+    media.video.codec = "h264";
+    media.video.width = 1920;
+    media.video.height = 1080;
+    media.video.averageFrameRate = Rational(24000, 1001);
+    media.video.durationSeconds = Rational(5400);
+    media.video.frames = 129'470;
+    media.video.bytes = 2'300'000'000;
     for (const char* codec : {"aac", "opus"}) {
         quillmere::fit::AudioStreamFacts audio;
         audio.index = static_cast<int>(media.audio.size()) + 1;
