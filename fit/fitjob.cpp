@@ -531,7 +531,7 @@ void FitJob::Conclude(TryStop stop) {
     }
     Launch(JobState::MeasuringPicture,
            SsimCommand(request_.ffmpeg, request_.source, folder_->Path() / kWorkNames[3],
-                       Rational(0), plan_.durationSeconds),
+                       plan_.cutStartSeconds.value_or(Rational(0)), plan_.videoSeconds),
            false);
 }
 
