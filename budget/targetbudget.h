@@ -39,14 +39,16 @@ struct FileParts {
 // The file that `streams` make with video at `videoBitsPerSecond`.
 [[nodiscard]] FileParts PartsAt(const StreamSet& streams, const Rational& videoBitsPerSecond);
 
-// The margin when none is given, in percent of the limit. Encoders miss the
-// rates they are given: in our runs libx264 two-pass came out between -1.0 %
-// and +0.11 % of its rate, and native AAC at 128k delivered 128.3k (+0.23 %).
-// 1 % holds both with room to spare.
+// The margin when none is given, in percent of the limit: room for the
+// encoders' miss, the audio's and the video's together, beside the container
+// model's error.
 inline const Rational kDefaultMarginPercent(1);
-// The least margin those misses call for: AAC's +0.23 % and libx264's
-// +0.11 %. A smaller one risks a file over the limit.
-inline const Rational kNeededMarginPercent(34, 100);
+// The encoders' miss as measured: the most that a first try's file came out
+// beyond its budget (the limit less the default margin), in percent of the
+// limit. Still the figure of two early encodes (AAC's +0.23 % and libx264's
+// +0.11 %), until bench/fit_bench has measured it at the default preset. A
+// margin below it risks a file over the limit.
+inline const Rational kMeasuredEncoderMissPercent(34, 100);
 
 // The margin rule: `marginPercent` percent of the limit is left free.
 [[nodiscard]] Rational MarginBytes(Int128 limitBytes, const Rational& marginPercent);

@@ -9,15 +9,16 @@ bool MarginIsDefault(const TargetRequest& request) {
 }
 
 std::optional<std::string> MarginNote(const TargetRequest& request) {
-    const std::string needed = DecimalText(budget::kNeededMarginPercent) + "%";
+    const std::string measured = DecimalText(budget::kMeasuredEncoderMissPercent) + "%";
     if (MarginIsDefault(request)) {
         return "margin: " + DecimalText(request.marginPercent) +
-               "% of the limit by default, room for the encoders' miss (" + needed +
-               " has been needed)";
+               "% of the limit by default, room for the encoders' miss (up to " + measured +
+               " measured)";
     }
-    if (request.marginPercent < budget::kNeededMarginPercent) {
-        return "margin: " + DecimalText(request.marginPercent) + "% is less than the " + needed +
-               " the encoders' miss has needed: the file may come out over the limit";
+    if (request.marginPercent < budget::kMeasuredEncoderMissPercent) {
+        return "margin: " + DecimalText(request.marginPercent) +
+               "% is less than the encoders' measured miss of up to " + measured +
+               ": the file may come out over the limit";
     }
     return std::nullopt;
 }

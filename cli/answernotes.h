@@ -1,7 +1,7 @@
 #pragma once
 
 // What qualifies a target-form answer, said by every writer alike: a margin
-// below what the encoders' miss has needed (or the default one), and a
+// below the encoders' measured miss (or the default one), and a
 // container left out, so that no file is planned over the limit in silence.
 
 #include "calcrequest.h"
@@ -14,7 +14,7 @@ namespace quillmere::cli {
 // The margin is the default one.
 [[nodiscard]] bool MarginIsDefault(const TargetRequest& request);
 // "margin: 1% of the limit by default, ...": for the default margin and for
-// one below the needed margin; nothing for another given margin.
+// one below the encoders' measured miss; nothing for another given margin.
 [[nodiscard]] std::optional<std::string> MarginNote(const TargetRequest& request);
 
 [[nodiscard]] bool ContainerOverheadCounted(const TargetRequest& request);

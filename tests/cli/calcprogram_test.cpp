@@ -3,6 +3,8 @@
 
 #include "calcprogram.h"
 #include "calcwords.h"
+#include "quantitytext.h"
+#include "targetbudget.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +35,14 @@ struct Row {
 };
 
 // The lines after an answer in the target form.
+// The encoders' measured miss, as the answers name it: the figure is the
+// benchmark's, so the texts are checked to carry it, whatever it is.
+const std::string kMiss = DecimalText(budget::kMeasuredEncoderMissPercent);
 const std::string kDefaultMargin = "margin: 1% of the limit by default, room for the encoders' "
-                                   "miss (0.34% has been needed)\n";
+                                   "miss (up to " +
+                                   kMiss + "% measured)\n";
+const std::string kBelowMiss = "is less than the encoders' measured miss of up to " + kMiss +
+                               "%: the file may come out over the limit\n";
 const std::string kNoContainer = "no container overhead counted: give --container\n";
 const std::string kBothNotes = kDefaultMargin + kNoContainer;
 
@@ -193,15 +201,17 @@ const Row kRows[] = {
       "--container", "none"},
      0,
      "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 1,\n"
-     "  \"margin_default\": true,\n  \"margin_needed_percent\": 0.34,\n"
-     "  \"margin_bytes\": 100000,\n  \"audio_bytes\": 0,\n  \"audio_kbps\": [],\n"
-     "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
-     "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 100,\n"
-     "  \"video_bytes\": 9900000,\n  \"unused_bytes\": 0,\n  \"video_kbps\": 792,\n"
-     "  \"encode\": {\n    \"used_kbps\": 800,\n    \"actual_bytes\": 9950000,\n"
-     "    \"fits\": true,\n    \"aim_bytes\": 9900000,\n    \"beside_video_bytes\": 0,\n"
-     "    \"gap_kbps\": 796,\n    \"ratio_kbps\": null,\n    \"room_kbps\": 4\n  },\n"
-     "  \"next_kbps\": null\n}\n",
+     "  \"margin_default\": true,\n  \"margin_needed_percent\": " +
+         kMiss +
+         ",\n"
+         "  \"margin_bytes\": 100000,\n  \"audio_bytes\": 0,\n  \"audio_kbps\": [],\n"
+         "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
+         "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 100,\n"
+         "  \"video_bytes\": 9900000,\n  \"unused_bytes\": 0,\n  \"video_kbps\": 792,\n"
+         "  \"encode\": {\n    \"used_kbps\": 800,\n    \"actual_bytes\": 9950000,\n"
+         "    \"fits\": true,\n    \"aim_bytes\": 9900000,\n    \"beside_video_bytes\": 0,\n"
+         "    \"gap_kbps\": 796,\n    \"ratio_kbps\": null,\n    \"room_kbps\": 4\n  },\n"
+         "  \"next_kbps\": null\n}\n",
      ""},
     // The model finds no room even at 1 kbit/s, but the real file fits.
     {"RealFileJudgedWhereTheModelFindsNoRoom",
@@ -307,12 +317,11 @@ const Row kRows[] = {
      {"--duration", "8", "--limit", "1000B", "--margin", "0"},
      0,
      "1 kbit/s\n"
-     "margin: 0% is less than the 0.34% the encoders' miss has needed: the file may come out over "
-     "the limit\n" +
-         kNoContainer,
+     "margin: 0% " +
+         kBelowMiss + kNoContainer,
      ""},
-    {"MarginOfWhatTheMissNeededIsNotNamed",
-     {"--duration", "8", "--limit", "10000B", "--margin", "0.34", "--container", "none"},
+    {"MarginOfTheMeasuredMissIsNotNamed",
+     {"--duration", "8", "--limit", "10000B", "--margin", kMiss, "--container", "none"},
      0,
      "9 kbit/s\n",
      ""},
@@ -327,12 +336,14 @@ const Row kRows[] = {
      1,
      "limit                 1000000 B   1MB\n"
      "margin    -             10000 B   1% of the limit, the default: room for the encoders' miss "
-     "(0.34% has been needed)\n"
-     "audio     -                 0 B   no audio track for 10:00:00\n"
-     "extras    -                 0 B\n"
-     "overhead  -                 0 B   none: no overhead counted, give --container\n"
-     "video     -           4500000 B   1 kbit/s for 10:00:00, the least there is\n"
-     "over      =           3510000 B   more than the limit less the margin\n",
+     "(up to " +
+         kMiss +
+         "% measured)\n"
+         "audio     -                 0 B   no audio track for 10:00:00\n"
+         "extras    -                 0 B\n"
+         "overhead  -                 0 B   none: no overhead counted, give --container\n"
+         "video     -           4500000 B   1 kbit/s for 10:00:00, the least there is\n"
+         "over      =           3510000 B   more than the limit less the margin\n",
      "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
      "over the 990000 B that the limit less the margin leaves\n"},
     {"LongestLeavesTheMargin",
@@ -347,8 +358,8 @@ const Row kRows[] = {
       "568126B", "--container", "none"},
      0,
      "49 kbit/s\n"
-     "margin: 0% is less than the 0.34% the encoders' miss has needed: the file may come out over "
-     "the limit\n",
+     "margin: 0% " +
+         kBelowMiss,
      ""},
     {"ZeroUsedRateIsBlamed",
      {"--duration", "90", "--limit", "11MB", "--actual", "11MB", "--used", "0k"},
@@ -435,13 +446,17 @@ const Row kRows[] = {
       "--json"},
      0,
      "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 2.5,\n"
-     "  \"margin_default\": false,\n  \"margin_needed_percent\": 0.34,\n"
-     "  \"margin_bytes\": 250000,\n  \"audio_bytes\": 1445625,\n  \"audio_kbps\": [\n    128.5\n  "
-     "],\n"
-     "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
-     "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 90,\n  \"video_bytes\": "
-     "8302500,\n  \"unused_bytes\": 1875,\n"
-     "  \"video_kbps\": 738\n}\n",
+     "  \"margin_default\": false,\n  \"margin_needed_percent\": " +
+         kMiss +
+         ",\n"
+         "  \"margin_bytes\": 250000,\n  \"audio_bytes\": 1445625,\n  \"audio_kbps\": [\n    "
+         "128.5\n  "
+         "],\n"
+         "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
+         "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 90,\n  "
+         "\"video_bytes\": "
+         "8302500,\n  \"unused_bytes\": 1875,\n"
+         "  \"video_kbps\": 738\n}\n",
      ""},
     {"ExplainAndJsonExcludeEachOther",
      {"--duration", "60", "--limit", "10MB", "--explain", "--json"},
@@ -483,16 +498,19 @@ TEST(CalcProgramTest, HelpNamesEveryExitStatus) {
     }
 }
 
-// The help and the manual name the default margin and the one the encoders'
-// miss has needed from the constants the answers use; a placeholder that
-// names no figure would show as "{...}".
+// The help and the manual name the default margin and the encoders' measured
+// miss from the constants the answers use; a placeholder that names no
+// figure would show as "{...}".
 TEST(CalcProgramTest, HelpAndManualNameTheMarginFigures) {
     const CalcRun run = Calc({"--help"});
-    EXPECT_NE(run.out.find("(1% when not given: room for the encoders' miss, which has needed "
-                           "0.34%)"),
+    EXPECT_NE(run.out.find("(1% when not given: room for the encoders' miss, measured at up to " +
+                           kMiss + "%)"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(ManualText(*FindWord("--margin")).find("1% when not given"), std::string::npos);
+    const std::string manual = ManualText(*FindWord("--margin"));
+    EXPECT_NE(manual.find("1% when not given"), std::string::npos) << manual;
+    EXPECT_NE(manual.find("at most " + kMiss + "% of the limit beyond"), std::string::npos)
+        << manual;
     for (const Word& word : CalcWords()) {
         EXPECT_EQ(HelpLine(word).find('{'), std::string::npos) << word.name;
         EXPECT_EQ(ManualText(word).find('{'), std::string::npos) << word.name;
