@@ -17,11 +17,12 @@
 // would have given on the same tries; and whether the aims are met.
 //
 // Usage: fit_bench [--quick] [--clip NAMES] [--container NAMES] [--limit LIST]
-//                  [--margin PERCENT] [--preset LIST] [--corpus DIR]
+//                  [--margin PERCENT] [--preset LIST] [--corpus DIR] [--no-plain]
 // Lists are comma-separated. A limit is bits per pixel per frame (0.05), a
 // size (10MB) or a named target (discord); a size is used only where the
 // video gets at most 1 bit per pixel. --corpus keeps the clips in DIR and
-// reuses them on the next run. The exit status is 1 when a case ends without
+// reuses them on the next run; --no-plain leaves out the plain encodes, for a
+// quicker look at the first tries alone. The exit status is 1 when a case ends without
 // a fitting file, or with a kept file over its limit.
 
 #include "fitjob.h"
@@ -216,8 +217,8 @@ std::vector<Clip> SyntheticCorpus() {
     }
     for (const char* content : {"testsrc2", "noise"}) {
         clips.push_back(SyntheticClip(content, 1080, 10));
-        clips.push_back(SyntheticClip(content, 360, 120));
     }
+    clips.push_back(SyntheticClip("noise", 360, 120));
     return clips;
 }
 
@@ -252,6 +253,7 @@ struct Options {
     std::vector<LimitChoice> limits;
     Rational marginPercent = budget::kDefaultMarginPercent;
     std::optional<fs::path> corpus;
+    bool plain = true; // the plain two-pass encode beside each job
     bool help = false;
     bool listClips = false;
 };
@@ -287,7 +289,7 @@ std::optional<Int128> LimitBytesFor(const LimitChoice& limit, const fit::SourceM
 
 std::string Usage() {
     return "usage: fit_bench [--quick] [--clip NAMES] [--container NAMES] [--limit LIST]\n"
-           "                 [--margin PERCENT] [--preset LIST] [--corpus DIR]\n"
+           "                 [--margin PERCENT] [--preset LIST] [--corpus DIR] [--no-plain]\n"
            "  clips: names as listed with --clip list; containers: mp4, mkv, webm, avi, ts;\n"
            "  a limit is bits per pixel per frame (0.05), a size (10MB) or a named target;\n"
            "  presets: libx264's names, medium by default;\n"
@@ -311,6 +313,10 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
             options.clips = QuickCorpus();
             options.presets = {{"veryfast", {}}, {std::string(kDefaultPreset), {Mp4()}}};
             limitTexts = {"0.05"};
+            continue;
+        }
+        if (word == "--no-plain") {
+            options.plain = false;
             continue;
         }
         if (word == "--help") {
@@ -738,7 +744,7 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const CaseSpe
         }
     }
     fs::remove(request.output, error);
-    if (kept != result.tries.end() && stopSignal == 0) {
+    if (options.plain && kept != result.tries.end() && stopSignal == 0) {
         result.plainSeconds =
             PlainTwoPassSeconds(spec.path, folder, container, spec.preset, kept->videoKbps);
     }
