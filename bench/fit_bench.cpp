@@ -143,11 +143,14 @@ struct ContainerChoice {
 };
 
 const std::vector<ContainerChoice>& AllContainers() {
-    static const std::vector<ContainerChoice> containers{
-        {Container::Mp4, "mp4", ".mp4"},    {Container::Mkv, "mkv", ".mkv"},
-        {Container::Webm, "webm", ".webm"}, {Container::Avi, "avi", ".avi"},
-        {Container::MpegTs, "ts", ".ts"},
-    };
+    static const std::vector<ContainerChoice> containers = [] {
+        std::vector<ContainerChoice> all;
+        for (const budget::ContainerFacts& facts : budget::Containers()) {
+            all.push_back({facts.container, std::string(budget::ModelOf(facts.container).name),
+                           std::string(facts.extensions.front())});
+        }
+        return all;
+    }();
     return containers;
 }
 
@@ -260,8 +263,7 @@ struct Options {
 
 Int128 AudioBitsPerSecondFor(Container container) {
     // As the command line asks when the user names no rate.
-    return container == Container::Webm ? fit::kDefaultOpusBitsPerSecond
-                                        : fit::kDefaultAudioBitsPerSecond;
+    return budget::FactsOf(container).audioBitsPerSecond;
 }
 
 // The limit's bytes for a clip, when it applies to it.
@@ -371,8 +373,7 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
         } else if (word == "--preset") {
             options.presets.clear();
             for (const std::string& name : SplitList(value)) {
-                if (std::find(fit::kEncoderPresets.begin(), fit::kEncoderPresets.end(), name) ==
-                    fit::kEncoderPresets.end()) {
+                if (!budget::IsPresetWord(name)) {
                     error = "--preset: no preset " + name + "\n";
                     return std::nullopt;
                 }
@@ -522,38 +523,41 @@ private:
     PassCounts counts_;
 };
 
-// A plain two-pass encode of the source at a video rate, with its audio
-// encoded in the second pass as the container usually holds it: what a user
-// who knew the rate would run. Its wall time, or nothing when it failed.
+// A plain two-pass encode of the source at a video rate, with the encoder's
+// options of the table, and its audio encoded in the second pass as the
+// container usually holds it: what a user who knew the rate would run. Its
+// wall time, or nothing when it failed.
 std::optional<double> PlainTwoPassSeconds(const fs::path& source, const fs::path& folder,
                                           const ContainerChoice& container,
                                           const std::string& preset, Int128 videoKbps) {
-    const bool vp9 = container.container == Container::Webm;
+    const budget::ContainerFacts& facts = budget::FactsOf(container.container);
+    const budget::VideoCodecFacts& codec =
+        budget::FactsOf(budget::DefaultVideoCodec(container.container));
     const fs::path log = folder / "plain-pass";
-    std::vector<std::string> video{"-c:v",         vp9 ? "libvpx-vp9" : "libx264",
-                                   "-b:v",         budget::ToDecimalString(videoKbps) + "k",
-                                   "-pix_fmt",     "yuv420p",
-                                   "-passlogfile", log.string()};
-    if (vp9) {
-        video.insert(video.end(), {"-deadline", "good", "-cpu-used",
-                                   std::to_string(fit::Vp9SpeedOf(preset)), "-row-mt", "1"});
-    } else {
-        video.insert(video.end(), {"-preset", preset});
-    }
-    const auto pass = [&](std::vector<std::string> tail) {
+    const auto video = [&](int pass) {
+        std::vector<std::string> options{"-c:v",         std::string(codec.encoder),
+                                         "-b:v",         budget::ToDecimalString(videoKbps) + "k",
+                                         "-pass",        std::to_string(pass),
+                                         "-passlogfile", log.string(),
+                                         "-pix_fmt",     "yuv420p"};
+        const std::vector<std::string> own = codec.passOptions(pass, preset);
+        options.insert(options.end(), own.begin(), own.end());
+        return options;
+    };
+    const auto pass = [&](int number, std::vector<std::string> tail) {
         std::vector<std::string> command{"ffmpeg", "-nostdin", "-v",           "error",
                                          "-y",     "-i",       source.string()};
-        command.insert(command.end(), video.begin(), video.end());
+        const std::vector<std::string> options = video(number);
+        command.insert(command.end(), options.begin(), options.end());
         command.insert(command.end(), tail.begin(), tail.end());
         return platform::RunToEnd(command).exit.Succeeded();
     };
     const fs::path output = folder / ("plain" + container.extension);
     const auto started = std::chrono::steady_clock::now();
-    const bool done =
-        pass({"-pass", "1", "-an", "-f", "null", "-"}) &&
-        pass({"-pass", "2", "-c:a", std::string(fit::AudioEncoderOf(container.container)), "-b:a",
-              budget::ToDecimalString(AudioBitsPerSecondFor(container.container)), "-f",
-              std::string(fit::MuxerOf(container.container)), output.string()});
+    const bool done = pass(1, {"-an", "-f", "null", "-"}) &&
+                      pass(2, {"-c:a", std::string(facts.audioEncoder), "-b:a",
+                               budget::ToDecimalString(facts.audioBitsPerSecond), "-f",
+                               std::string(facts.muxer), output.string()});
     const double seconds = SecondsSince(started);
     std::error_code ignored;
     fs::remove(output, ignored);
@@ -1133,16 +1137,24 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStopSignal);
 
     const platform::ChildRun version = platform::RunToEnd({"ffmpeg", "-version"});
-    std::string presets;
-    for (const PresetChoice& preset : options->presets) {
-        presets += (presets.empty() ? "" : ", ") + preset.name + " (VP9 -cpu-used " +
-                   std::to_string(fit::Vp9SpeedOf(preset.name)) + ")";
-    }
-    std::printf("%s; libx264 presets %s; margin %s %%; audio %s kbit/s (webm %s)\n",
-                FirstLine(version.out).c_str(), presets.c_str(),
+    std::printf("%s; margin %s %%; audio %s kbit/s (webm %s)\n", FirstLine(version.out).c_str(),
                 budget::ToFixedString(options->marginPercent, 2).c_str(),
-                budget::ToDecimalString(fit::kDefaultAudioBitsPerSecond / 1000).c_str(),
+                budget::ToDecimalString(AudioBitsPerSecondFor(Container::Mp4) / 1000).c_str(),
                 budget::ToDecimalString(AudioBitsPerSecondFor(Container::Webm) / 1000).c_str());
+    // The encoders' options as measured, from the table the engine asks.
+    for (const PresetChoice& preset : options->presets) {
+        for (const budget::VideoCodecFacts& codec : budget::VideoCodecs()) {
+            std::string text;
+            for (const int pass : {1, 2}) {
+                text += " | pass " + std::to_string(pass) + ":";
+                for (const std::string& option : codec.passOptions(pass, preset.name)) {
+                    text += " " + option;
+                }
+            }
+            std::printf("preset %s, %s%s\n", preset.name.c_str(),
+                        std::string(codec.encoder).c_str(), text.c_str());
+        }
+    }
     std::printf("per case: first try's bits per pixel; tries (video rate, bytes); kept file's "
                 "fill of the limit; first-try miss = (file - measured audio - modelled "
                 "container) / planned video - 1; (kept file: video packets vs planned, container "

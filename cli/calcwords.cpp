@@ -335,7 +335,7 @@ std::vector<std::string> ChoiceValues(Choices choices) {
         }
         break;
     case Choices::EncoderPresets:
-        for (const std::string_view preset : fit::kEncoderPresets) {
+        for (const std::string_view preset : budget::kEncoderPresets) {
             values.emplace_back(preset);
         }
         break;

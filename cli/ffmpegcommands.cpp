@@ -1,44 +1,25 @@
 #include "ffmpegcommands.h"
 
-#include <array>
+#include "mediaformats.h"
 
 namespace quillmere::cli {
 namespace {
 
-// How ffmpeg writes a container: its file extension, its muxer's name for -f,
-// and an audio encoder the container can hold.
-struct Muxer {
-    budget::Container container;
-    const char* extension;
-    const char* format;
-    const char* audioCodec;
-};
-
-constexpr std::array kMuxers{
-    Muxer{budget::Container::Mp4, "mp4", "mp4", "aac"},
-    Muxer{budget::Container::Mkv, "mkv", "matroska", "aac"},
-    Muxer{budget::Container::Avi, "avi", "avi", "libmp3lame"},
-    Muxer{budget::Container::MpegTs, "ts", "mpegts", "aac"},
-};
-
-const Muxer* MuxerOf(budget::Container container) {
-    for (const Muxer& muxer : kMuxers) {
-        if (muxer.container == container) {
-            return &muxer;
-        }
-    }
-    return nullptr;
-}
-
 constexpr const char* kPassLog = " -passlogfile OUTPUT-2pass";
+
+std::string VideoWords(const budget::VideoCodecFacts& codec, std::int64_t videoKbps, int pass) {
+    std::string words = " -map 0:v:0 -c:v " + std::string(codec.encoder);
+    for (const std::string& option : codec.passOptions(pass, budget::kDefaultPreset)) {
+        words += " " + option;
+    }
+    return words + " -b:v " + std::to_string(videoKbps) + "k -pass " + std::to_string(pass) +
+           kPassLog;
+}
 
 } // namespace
 
 std::optional<std::string> FfmpegCannotWrite(budget::Container container) {
-    if (container == budget::Container::Webm) {
-        return "the commands use libx264, and webm cannot hold H.264: choose another container";
-    }
-    if (MuxerOf(container) == nullptr) {
+    if (container == budget::Container::None) {
         return "give --container: the commands write a container, and its overhead must be "
                "counted";
     }
@@ -46,11 +27,9 @@ std::optional<std::string> FfmpegCannotWrite(budget::Container container) {
 }
 
 std::vector<std::string> FfmpegCommands(const budget::StreamSet& streams, std::int64_t videoKbps) {
-    const Muxer& muxer = *MuxerOf(streams.container);
-    // ratetol=0.1 holds the second pass to its rate, as the fit job's does
-    // (fit/fitplan.cpp has the figures).
-    const std::string video = " -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v " +
-                              std::to_string(videoKbps) + "k -pass ";
+    const budget::ContainerFacts& container = budget::FactsOf(streams.container);
+    const budget::VideoCodecFacts& codec =
+        budget::FactsOf(budget::DefaultVideoCodec(streams.container));
     std::string audio;
     const std::vector<budget::Int128>& tracks = streams.audioBitsPerSecond;
     if (tracks.empty()) {
@@ -59,15 +38,16 @@ std::vector<std::string> FfmpegCommands(const budget::StreamSet& streams, std::i
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             audio += " -map 0:a:" + std::to_string(i);
         }
-        audio += " -c:a " + std::string(muxer.audioCodec);
+        audio += " -c:a " + std::string(container.audioEncoder);
         // In bit/s: what was budgeted, to the bit.
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             audio += " -b:a:" + std::to_string(i) + " " + budget::ToDecimalString(tracks[i]);
         }
     }
-    return {"ffmpeg -y -i INPUT" + video + "1" + kPassLog + " -an -f null /dev/null",
-            "ffmpeg -y -i INPUT" + video + "2" + kPassLog + audio + " -f " + muxer.format +
-                " OUTPUT." + muxer.extension};
+    return {"ffmpeg -y -i INPUT" + VideoWords(codec, videoKbps, 1) + " -an -f null /dev/null",
+            "ffmpeg -y -i INPUT" + VideoWords(codec, videoKbps, 2) + audio + " -f " +
+                std::string(container.muxer) + " OUTPUT" +
+                std::string(container.extensions.front())};
 }
 
 } // namespace quillmere::cli

@@ -1,7 +1,8 @@
 #pragma once
 
-// The two-pass libx264 command pair that makes the file that was budgeted:
-// the container counted, each audio track at its rate.
+// The two-pass command pair that makes the file that was budgeted: the
+// container's own video codec with the options the fit job gives it, the
+// container counted, each audio track at its rate.
 
 #include "targetbudget.h"
 

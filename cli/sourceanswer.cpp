@@ -57,7 +57,7 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
         << (plan.cutSeconds ? " (cut to --duration)" : "") << ", "
         << DecimalText(plan.framesPerSecond) << " fps"
         << (plan.constantFrameRate ? " (constant)" : " (every frame as the source holds it)")
-        << ", video " << plan.videoCodec << "\n";
+        << ", video " << budget::FactsOf(plan.videoCodec).label << "\n";
     for (std::size_t i = 0; i < plan.audio.size(); ++i) {
         out << "track " << i + 1 << "   audio " << plan.audio[i].sourceAudioIndex + 1 << ", "
             << ChoiceText(plan.audio[i]) << "\n";

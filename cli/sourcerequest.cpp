@@ -58,7 +58,8 @@ OrRefusal<budget::Container> ReadContainer(const GivenWords& given, bool encode,
         containerGiven = named.has_value();
         return named.value_or(budget::Container::None);
     }
-    const std::optional<budget::Container> fromName = fit::ContainerOfName(given.Value("--encode"));
+    const std::optional<budget::Container> fromName =
+        budget::ContainerOfName(given.Value("--encode"));
     if (named && fromName && *named != *fromName) {
         return Refuse("--container " + given.Value("--container") + " differs from the name " +
                       given.Value("--encode") + ", which asks for " +
@@ -129,9 +130,7 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
         fit.audio.push_back(*choice);
     }
     if (fit.audio.empty()) {
-        const Int128 rate = fit.container == budget::Container::Webm
-                                ? fit::kDefaultOpusBitsPerSecond
-                                : fit::kDefaultAudioBitsPerSecond;
+        const Int128 rate = budget::FactsOf(fit.container).audioBitsPerSecond;
         fit.audio.push_back({fit::AudioChoice::Encode, rate});
     }
     const OrRefusal<DurationWords> duration = ReadDurationWords(given);
@@ -166,8 +165,7 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
     }
     if (given.Has("--preset")) {
         const std::string& preset = given.Value("--preset");
-        if (std::find(fit::kEncoderPresets.begin(), fit::kEncoderPresets.end(), preset) ==
-            fit::kEncoderPresets.end()) {
+        if (!budget::IsPresetWord(preset)) {
             return Refuse("--preset: " + Quoted(preset) + " is not a preset: expected " +
                           ChoicesText(Choices::EncoderPresets));
         }

@@ -25,33 +25,12 @@ std::string FrameRateText(const Rational& rate) {
            budget::ToDecimalString(rate.Denominator());
 }
 
-std::string CodecList(const std::vector<std::string_view>& codecs) {
+std::string CodecList(std::span<const std::string_view> codecs) {
     std::string text;
     for (std::size_t i = 0; i < codecs.size(); ++i) {
         text += (i == 0 ? "" : ", ") + std::string(codecs[i]);
     }
     return text;
-}
-
-// The audio codecs each container takes as they are, as ffmpeg 5.1's muxers
-// accept them without -strict.
-std::vector<std::string_view> CopyableCodecs(Container container) {
-    switch (container) {
-    case Container::Mp4:
-        return {"aac", "mp3", "ac3", "eac3", "opus", "alac"};
-    case Container::Mkv:
-        return {"aac",  "mp3", "mp2",    "ac3",  "eac3",      "opus",     "vorbis",
-                "flac", "dts", "truehd", "alac", "pcm_s16le", "pcm_s24le"};
-    case Container::Webm:
-        return {"opus", "vorbis"};
-    case Container::Avi:
-        return {"mp3", "mp2", "ac3", "pcm_s16le", "pcm_u8"};
-    case Container::MpegTs:
-        return {"aac", "mp3", "mp2", "ac3", "eac3", "dts", "opus"};
-    case Container::None:
-        break;
-    }
-    return {};
 }
 
 std::string_view ContainerName(Container container) {
@@ -98,13 +77,13 @@ std::optional<Rational> PacketRateOf(const PlannedAudio& track, const SourceMedi
         }
         return Rational(found->packets) / found->durationSeconds;
     }
-    if (track.encoder == "libopus") {
+    if (track.codec == "opus") {
         return Rational(50);
     }
     if (found->sampleRate <= 0) {
         return std::nullopt;
     }
-    return Rational(found->sampleRate, track.encoder == "libmp3lame" ? 1152 : 1024);
+    return Rational(found->sampleRate, track.codec == "mp3" ? 1152 : 1024);
 }
 
 // The packet rate the models may count for every track, when all share one.
@@ -138,69 +117,11 @@ std::string FileArgument(const std::filesystem::path& path) {
     return "file:" + std::filesystem::absolute(path).string();
 }
 
-std::string_view MuxerOf(Container container) {
-    switch (container) {
-    case Container::Mkv:
-        return "matroska";
-    case Container::Webm:
-        return "webm";
-    case Container::Avi:
-        return "avi";
-    case Container::MpegTs:
-        return "mpegts";
-    case Container::Mp4:
-    case Container::None:
-        break;
-    }
-    return "mp4";
-}
-
-std::string_view AudioEncoderOf(Container container) {
-    switch (container) {
-    case Container::Webm:
-        return "libopus";
-    case Container::Avi:
-        return "libmp3lame";
-    default:
-        return "aac";
-    }
-}
-
-bool ContainerHolds(Container container, std::string_view audioCodec) {
-    if (container == Container::None) {
-        return true; // no container: only a budget of the streams
-    }
-    const std::vector<std::string_view> codecs = CopyableCodecs(container);
-    return std::find(codecs.begin(), codecs.end(), audioCodec) != codecs.end();
-}
-
-std::optional<Container> ContainerOfName(const std::filesystem::path& name) {
-    std::string extension = name.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static constexpr std::array<std::pair<std::string_view, Container>, 8> kExtensions{{
-        {".mp4", Container::Mp4},
-        {".m4v", Container::Mp4},
-        {".mkv", Container::Mkv},
-        {".webm", Container::Webm},
-        {".avi", Container::Avi},
-        {".ts", Container::MpegTs},
-        {".mts", Container::MpegTs},
-        {".m2ts", Container::MpegTs},
-    }};
-    for (const auto& [text, container] : kExtensions) {
-        if (extension == text) {
-            return container;
-        }
-    }
-    return std::nullopt;
-}
-
 std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const SourceMedia& source) {
     FitPlan plan;
     const Container container = request.container;
-    plan.muxer = MuxerOf(container);
-    plan.videoCodec = container == Container::Webm ? "libvpx-vp9" : "libx264";
+    plan.muxer = budget::FactsOf(container).muxer;
+    plan.videoCodec = budget::DefaultVideoCodec(container);
 
     // The output's duration and frames.
     plan.durationSeconds = source.durationSeconds;
@@ -271,11 +192,11 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
                                    "), as asked");
             continue;
         case AudioChoice::Copy:
-            if (!ContainerHolds(container, track.codec)) {
+            if (!budget::HoldsAudio(container, track.codec)) {
                 return Refuse("audio track " + std::to_string(i + 1) + " is " + track.codec +
                               ", which " + std::string(ContainerName(container)) +
                               " cannot hold as it is (it takes " +
-                              CodecList(CopyableCodecs(container)) +
+                              CodecList(budget::FactsOf(container).copyableAudio) +
                               "): give a rate to re-encode it, or none to leave it out");
             }
             planned.codec = track.codec;
@@ -283,10 +204,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
             planned.bitsPerSecond = track.bitsPerSecond.Ceil();
             break;
         case AudioChoice::Encode:
-            planned.encoder = AudioEncoderOf(container);
-            planned.codec = planned.encoder == "libopus"      ? "opus"
-                            : planned.encoder == "libmp3lame" ? "mp3"
-                                                              : "aac";
+            planned.encoder = budget::FactsOf(container).audioEncoder;
+            planned.codec = budget::FactsOf(container).audioCodec;
             planned.bitsPerSecond = choice.bitsPerSecond;
             break;
         }
@@ -368,25 +287,12 @@ void AppendCut(std::vector<std::string>& command, const FitPlan& plan) {
 
 void AppendVideo(std::vector<std::string>& command, const FitRequest& request, const FitPlan& plan,
                  const JobPaths& paths, Int128 kbps, int pass) {
-    Append(command, {"-map", "0:v:0", "-c:v", plan.videoCodec, "-b:v", RateText(kbps * 1000),
-                     "-pass", std::to_string(pass), "-passlogfile", paths.passLogPrefix.string()});
-    if (plan.videoCodec == "libx264") {
-        // ratetol=0.1: the second pass holds to its rate from the start. With
-        // the default 1.0, a 20 s 640x360 testsrc2 came out 2.9 % over its
-        // rate at veryfast and medium alike; with 0.1 every clip we measured
-        // (testsrc2, noise, mandelbrot; 8 to 60 s) came within +0.25 %.
-        Append(command, {"-preset", request.encoderPreset, "-x264-params", "ratetol=0.1"});
-    } else {
-        // libvpx's speed for libx264's preset names; the first pass is quick
-        // whatever the preset, as its statistics do not need the slow tools.
-        const int speed = Vp9SpeedOf(request.encoderPreset);
-        // -undershoot-pct 0 keeps the second pass from spending less than
-        // asked: a 6 s noisy 640x360 clip at 700k came out at 0.990 of its
-        // rate by default, and at 1.0003 with it.
-        Append(command, {"-deadline", "good", "-cpu-used",
-                         std::to_string(pass == 1 ? std::max(speed, 4) : speed), "-row-mt", "1",
-                         "-undershoot-pct", "0"});
-    }
+    const budget::VideoCodecFacts& codec = budget::FactsOf(plan.videoCodec);
+    Append(command,
+           {"-map", "0:v:0", "-c:v", std::string(codec.encoder), "-b:v", RateText(kbps * 1000),
+            "-pass", std::to_string(pass), "-passlogfile", paths.passLogPrefix.string()});
+    const std::vector<std::string> options = codec.passOptions(pass, request.encoderPreset);
+    command.insert(command.end(), options.begin(), options.end());
     Append(command, {"-pix_fmt", "yuv420p"});
     if (plan.constantFrameRate) {
         Append(command, {"-r", FrameRateText(plan.framesPerSecond), "-fps_mode", "cfr"});
@@ -400,26 +306,6 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
 }
 
 } // namespace
-
-int Vp9SpeedOf(std::string_view preset) {
-    static constexpr std::array<std::pair<std::string_view, int>, 9> kSpeeds{{
-        {"ultrafast", 5},
-        {"superfast", 5},
-        {"veryfast", 5},
-        {"faster", 4},
-        {"fast", 3},
-        {"medium", 2},
-        {"slow", 1},
-        {"slower", 1},
-        {"veryslow", 0},
-    }};
-    for (const auto& [name, speed] : kSpeeds) {
-        if (name == preset) {
-            return speed;
-        }
-    }
-    return 2;
-}
 
 std::vector<std::string> AudioPassCommand(const FitRequest& request, const FitPlan& plan,
                                           const JobPaths& paths) {

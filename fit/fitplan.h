@@ -6,6 +6,7 @@
 // decision and every command line is tested without an encoder.
 
 #include "fitrequest.h"
+#include "mediaformats.h"
 #include "sourcemedia.h"
 #include "targetbudget.h"
 
@@ -46,8 +47,8 @@ struct FitPlan {
     // The source's own video rate, which no try goes above; set when the
     // budget would have allowed more.
     std::optional<budget::Int128> sourceCeilingKbps;
-    std::string muxer;      // ffmpeg's -f
-    std::string videoCodec; // "libx264" or "libvpx-vp9"
+    std::string muxer; // ffmpeg's -f
+    budget::VideoCodec videoCodec = budget::VideoCodec::H264;
 
     [[nodiscard]] bool EncodesAudio() const;
 };
@@ -72,14 +73,6 @@ struct PlanRefusal {
 [[nodiscard]] budget::StreamSet WithMeasuredAudio(const FitPlan& plan,
                                                   const std::vector<std::int64_t>& encodedBytes);
 
-// The muxer's name and the usual audio encoder of each container, and whether
-// a container can hold a codec as it is.
-[[nodiscard]] std::string_view MuxerOf(budget::Container container);
-[[nodiscard]] std::string_view AudioEncoderOf(budget::Container container);
-[[nodiscard]] bool ContainerHolds(budget::Container container, std::string_view audioCodec);
-// The container an output name asks for, from its extension.
-[[nodiscard]] std::optional<budget::Container> ContainerOfName(const std::filesystem::path& name);
-
 // The files a job's commands read and write.
 struct JobPaths {
     std::filesystem::path passLogPrefix;
@@ -94,12 +87,6 @@ struct JobPaths {
 [[nodiscard]] std::vector<std::string> SecondPassCommand(const FitRequest& request,
                                                          const FitPlan& plan, const JobPaths& paths,
                                                          budget::Int128 videoKbps);
-
-// libx264's preset names, from "ultrafast" to "veryslow", for a front end's
-// choices; and the libvpx -cpu-used of the same speed (2 for an unknown name).
-inline constexpr std::array<std::string_view, 9> kEncoderPresets{
-    "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"};
-[[nodiscard]] int Vp9SpeedOf(std::string_view preset);
 
 // Bits per pixel per frame at a video rate: how much each pixel gets.
 [[nodiscard]] budget::Rational BitsPerPixel(const FitPlan& plan, budget::Int128 videoKbps);

@@ -5,6 +5,7 @@
 // and checked by the front end; the plan checks them against the source.
 
 #include "containermodel.h"
+#include "mediaformats.h"
 #include "rational.h"
 
 #include <filesystem>
@@ -25,9 +26,8 @@ struct AudioTrackChoice {
     budget::Int128 bitsPerSecond = 0; // for Encode
 };
 
-// Rates and sizes the encoders are asked for when the user says nothing.
-inline constexpr budget::Int128 kDefaultAudioBitsPerSecond = 128000;
-inline constexpr budget::Int128 kDefaultOpusBitsPerSecond = 96000; // for webm
+// Tries a job makes at most when the user says nothing. (A re-encoded
+// track's default rate is its container's, in budget/mediaformats.h.)
 inline constexpr int kDefaultTries = 6;
 
 struct FitRequest {
@@ -44,8 +44,8 @@ struct FitRequest {
     std::optional<int> scaleHeight;                  // encode at this height
     std::optional<budget::Rational> fillPercent;     // try to fill at least this share
     int tries = kDefaultTries;
-    std::string encoderPreset = "medium"; // libx264's -preset
-    bool replaceOutput = false;           // an existing output may be replaced
+    std::string encoderPreset{budget::kDefaultPreset}; // one of budget::kEncoderPresets
+    bool replaceOutput = false;                        // an existing output may be replaced
     std::string ffmpeg = "ffmpeg";
     std::string ffprobe = "ffprobe";
 };

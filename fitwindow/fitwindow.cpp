@@ -96,26 +96,27 @@ QString Clock(double seconds) {
                : QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
+// A container as the window offers it, from the engine's table.
 struct ContainerChoice {
     Container container;
-    const char* label;
-    const char* extension;
+    QString label;     // "MP4 video"
+    QString extension; // "mp4"
 };
-constexpr std::array<ContainerChoice, 5> kContainers{{
-    {Container::Mp4, "MP4 (.mp4)", "mp4"},
-    {Container::Mkv, "Matroska (.mkv)", "mkv"},
-    {Container::Webm, "WebM (.webm)", "webm"},
-    {Container::Avi, "AVI (.avi)", "avi"},
-    {Container::MpegTs, "MPEG transport stream (.ts)", "ts"},
-}};
 
-const ContainerChoice& ChoiceOf(Container container) {
-    for (const ContainerChoice& choice : kContainers) {
-        if (choice.container == container) {
-            return choice;
-        }
-    }
-    return kContainers.front();
+ContainerChoice ChoiceOf(const budget::ContainerFacts& facts) {
+    return {facts.container, QString::fromUtf8(facts.label.data(), qsizetype(facts.label.size())),
+            QString::fromUtf8(facts.extensions.front().substr(1).data(),
+                              qsizetype(facts.extensions.front().size() - 1))};
+}
+
+ContainerChoice ChoiceOf(Container container) {
+    return ChoiceOf(budget::FactsOf(container));
+}
+
+ContainerChoice ChoiceAt(int index) {
+    const auto containers = budget::Containers();
+    return ChoiceOf(containers[std::min<std::size_t>(static_cast<std::size_t>(std::max(0, index)),
+                                                     containers.size() - 1)]);
 }
 
 struct SizeUnit {
@@ -283,8 +284,9 @@ QGroupBox* FitWindow::BuildTargetBox() {
     form->addRow(sizeLabel, sizeRow);
 
     container_ = new QComboBox(box);
-    for (const ContainerChoice& choice : kContainers) {
-        container_->addItem(QString::fromUtf8(choice.label),
+    for (const budget::ContainerFacts& facts : budget::Containers()) {
+        const ContainerChoice choice = ChoiceOf(facts);
+        container_->addItem(QStringLiteral("%1 (.%2)").arg(choice.label, choice.extension),
                             QString::fromUtf8(budget::ModelOf(choice.container).name.data()));
     }
     form->addRow(QStringLiteral("&Container:"), container_);
@@ -482,12 +484,11 @@ void FitWindow::ChooseFile() {
 }
 
 void FitWindow::ChooseOutput() {
-    const ContainerChoice& choice = ChoiceOf(form_.container);
+    const ContainerChoice choice = ChoiceOf(form_.container);
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save the fitted video as"), output_->text(),
-        QStringLiteral("%1 (*.%2)")
-            .arg(QString::fromUtf8(choice.label), QString::fromUtf8(choice.extension)),
-        nullptr, QFileDialog::DontConfirmOverwrite);
+        QStringLiteral("%1 (*.%2)").arg(choice.label, choice.extension), nullptr,
+        QFileDialog::DontConfirmOverwrite);
     if (!path.isEmpty()) {
         output_->setText(path);
         Recompute();
@@ -611,12 +612,8 @@ void FitWindow::BuildTrackRows(bool keepChoices) {
         audioBox_->hide();
         return;
     }
-    const Container container =
-        kContainers[static_cast<std::size_t>(std::max(0, container_->currentIndex()))].container;
-    usualKbps_ = static_cast<int>((fit::AudioEncoderOf(container) == "libopus"
-                                       ? fit::kDefaultOpusBitsPerSecond
-                                       : fit::kDefaultAudioBitsPerSecond) /
-                                  1000);
+    const Container container = ChoiceAt(container_->currentIndex()).container;
+    usualKbps_ = static_cast<int>(budget::FactsOf(container).audioBitsPerSecond / 1000);
     int line = 0;
     QWidget* previous = height_;
     for (const fit::AudioStreamFacts& track : form_.source->audio) {
@@ -642,15 +639,14 @@ void FitWindow::BuildTrackRows(bool keepChoices) {
         row->kbps->setAccessibleName(name + QStringLiteral(": rate to re-encode at"));
         row->reason = new QLabel(audioBox_);
         row->reason->setWordWrap(true);
-        const bool holds = fit::ContainerHolds(container, track.codec);
+        const bool holds = budget::HoldsAudio(container, track.codec);
         if (!holds) {
             // The engine would refuse the copy: offer it disabled, and say why.
             auto* model = qobject_cast<QStandardItemModel*>(row->choice->model());
             model->item(0)->setEnabled(false);
-            row->reason->setText(
-                QStringLiteral("%1 cannot hold %2 as it is, so it is re-encoded.")
-                    .arg(QString::fromUtf8(ChoiceOf(container).label).section(' ', 0, 0),
-                         QString::fromStdString(track.codec)));
+            row->reason->setText(QStringLiteral("%1 cannot hold %2 as it is, so it is re-encoded.")
+                                     .arg(ChoiceOf(container).label.section(' ', 0, 0),
+                                          QString::fromStdString(track.codec)));
             row->choice->setItemData(0, row->reason->text(), Qt::ToolTipRole);
         }
         const std::size_t index = tracks_.size();
@@ -702,16 +698,15 @@ void FitWindow::FillHeights() {
 }
 
 void FitWindow::ProposeOutput() {
-    const ContainerChoice& choice =
-        kContainers[static_cast<std::size_t>(std::max(0, container_->currentIndex()))];
-    const QString extension = QString::fromUtf8(choice.extension);
+    const ContainerChoice choice = ChoiceAt(container_->currentIndex());
+    const QString extension = choice.extension;
     // A name the user typed or chose stays; one the window proposed follows
     // the file, the target and the container.
     const bool edited = !output_->text().trimmed().isEmpty() && output_->text() != proposedOutput_;
     if (edited) {
         // The name typed keeps its stem; the extension follows the container.
         const QFileInfo info(output_->text().trimmed());
-        const auto named = fit::ContainerOfName(info.filePath().toStdString());
+        const auto named = budget::ContainerOfName(info.filePath().toStdString());
         if (!info.fileName().isEmpty() && named && *named != choice.container) {
             output_->setText(info.path() + QLatin1Char('/') + info.completeBaseName() +
                              QLatin1Char('.') + extension);
@@ -737,8 +732,7 @@ void FitWindow::ProposeOutput() {
 }
 
 void FitWindow::ReadForm() {
-    form_.container =
-        kContainers[static_cast<std::size_t>(std::max(0, container_->currentIndex()))].container;
+    form_.container = ChoiceAt(container_->currentIndex()).container;
     const QString name = target_->currentData().toString();
     form_.limitBytes = 0;
     form_.limitName.clear();
@@ -881,10 +875,9 @@ void FitWindow::ShowPreview() {
         if (form_.output.empty()) {
             lines << QStringLiteral("Give the output file a name.");
             problem = blocked = true;
-        } else if (fit::ContainerOfName(form_.output) != form_.container) {
+        } else if (budget::ContainerOfName(form_.output) != form_.container) {
             lines << QStringLiteral("The output's name must end in .%1 for %2.")
-                         .arg(QString::fromUtf8(ChoiceOf(form_.container).extension),
-                              QString::fromUtf8(ChoiceOf(form_.container).label));
+                         .arg(ChoiceOf(form_.container).extension, ChoiceOf(form_.container).label);
             problem = blocked = true;
         }
     }

@@ -261,10 +261,12 @@ const Row kRows[] = {
       "30", "--ffmpeg"},
      0,
      "1182 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1182k -pass 1 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
+     "1182k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1182k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
+     "1182k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128000 -f mp4 OUTPUT.mp4\n" +
          kDefaultMargin,
@@ -274,10 +276,12 @@ const Row kRows[] = {
       "--fps", "30", "--margin", "2", "--ffmpeg"},
      0,
      "1054 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1054k -pass 1 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
+     "1054k -pass 1 "
      "-passlogfile OUTPUT-2pass -an "
      "-f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1054k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
+     "1054k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -map 0:a:1 -c:a libmp3lame -b:a:0 128000 -b:a:1 96500 -f avi OUTPUT.avi\n",
      ""},
@@ -286,10 +290,12 @@ const Row kRows[] = {
       "1", "--ffmpeg"},
      0,
      "1230 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1230k -pass 1 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
+     "1230k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1230k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
+     "1230k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-an -f mpegts OUTPUT.ts\n",
      ""},
@@ -411,21 +417,27 @@ const Row kRows[] = {
      "",
      "quillmere-calc: --limit: \"1e30B\" is not a size: write the number out, without an "
      "exponent\n"},
-    {"FfmpegRefusedBeforeAnyAnswer",
+    {"FfmpegWebmTakesVp9",
      {"--duration", "60", "--limit", "10MB", "--container", "webm", "--fps", "30", "--ffmpeg"},
-     2,
-     "",
-     "quillmere-calc: --ffmpeg: the commands use libx264, and webm cannot hold H.264: choose "
-     "another container\n"},
+     0,
+     "1317 kbit/s\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libvpx-vp9 -deadline good -cpu-used 4 -row-mt 1 "
+     "-undershoot-pct 0 -b:v 1317k -pass 1 -passlogfile OUTPUT-2pass -an -f null /dev/null\n"
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 "
+     "-undershoot-pct 0 -b:v 1317k -pass 2 -passlogfile OUTPUT-2pass -an -f webm OUTPUT.webm\n" +
+         kDefaultMargin,
+     ""},
     {"FfmpegMatroskaFractionalAudioRateInBitsPerSecond",
      {"--duration", "60", "--limit", "10MB", "--audio-track", "128.5k", "--container", "mkv",
       "--fps", "25", "--margin", "1", "--ffmpeg"},
      0,
      "1186 kbit/s\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1186k -pass 1 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
+     "1186k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -x264-params ratetol=0.1 -b:v 1186k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
+     "1186k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128500 -f matroska OUTPUT.mkv\n",
      ""},

@@ -80,7 +80,7 @@ protected:
         FitRequest request;
         request.source = root_ / "source.mkv";
         request.output = root_ / output;
-        request.container = *ContainerOfName(output);
+        request.container = *budget::ContainerOfName(output);
         request.limitBytes = limit;
         request.marginPercent = Rational(1);
         request.encoderPreset = "veryfast";

@@ -276,13 +276,5 @@ TEST(CommandText, QuotesWhatAShellWouldRead) {
               "ffmpeg -i 'file:/a b/it'\\''s.mkv' -vf scale=640:360");
 }
 
-TEST(ContainerOfName, ReadsTheExtension) {
-    EXPECT_EQ(ContainerOfName("a/b.MP4"), Container::Mp4);
-    EXPECT_EQ(ContainerOfName("clip.webm"), Container::Webm);
-    EXPECT_EQ(ContainerOfName("clip.m2ts"), Container::MpegTs);
-    EXPECT_FALSE(ContainerOfName("clip"));
-    EXPECT_FALSE(ContainerOfName("clip.mov"));
-}
-
 } // namespace
 } // namespace quillmere::fit

@@ -1,0 +1,76 @@
+#pragma once
+
+// The one table of what each container and video codec is: its extension,
+// ffmpeg's muxer and encoder, the codecs a container holds, the audio it gets
+// by default, and each encoder's two-pass options. The plan, the printed
+// commands, the overhead models, the windows and the benchmark ask it; none
+// keeps a list of its own. Adding a codec is one entry here.
+
+#include "containermodel.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere::budget {
+
+enum class VideoCodec { H264, Vp9 };
+
+// The preset words a user gives, from fastest to slowest, as libx264 names
+// them; every encoder maps them onto its own speed settings.
+inline constexpr std::array<std::string_view, 9> kEncoderPresets{
+    "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"};
+inline constexpr std::string_view kDefaultPreset = "medium";
+
+struct VideoCodecFacts {
+    VideoCodec codec;
+    std::string_view name;    // as ffprobe names the stream's codec: "h264"
+    std::string_view label;   // for people: "H.264"
+    std::string_view encoder; // ffmpeg's: "libx264"
+    // The encoder's options for pass 1 or 2 at a preset word, beside -b:v,
+    // -pass and -passlogfile.
+    std::vector<std::string> (*passOptions)(int pass, std::string_view preset);
+};
+
+struct ContainerFacts {
+    Container container;
+    // Its word for --container is its overhead model's name (ModelOf).
+    std::string_view label;                          // for people: "MP4 video"
+    std::span<const std::string_view> extensions;    // with the dot; the first is written
+    std::string_view muxer;                          // ffmpeg's -f
+    std::span<const VideoCodec> videoCodecs;         // the first is the default
+    std::string_view audioEncoder;                   // ffmpeg's encoder for a re-encoded track
+    std::string_view audioCodec;                     // what that encoder writes
+    Int128 audioBitsPerSecond;                       // a re-encoded track's rate by default
+    std::span<const std::string_view> copyableAudio; // held as they are, as ffmpeg 5.1 muxes them
+    bool variableFrameRate;                          // holds each frame's own time
+};
+
+// Every container a file can be written in, in the order a front end offers them.
+[[nodiscard]] std::span<const ContainerFacts> Containers();
+// Precondition: `container` is not Container::None.
+[[nodiscard]] const ContainerFacts& FactsOf(Container container);
+[[nodiscard]] const VideoCodecFacts& FactsOf(VideoCodec codec);
+[[nodiscard]] std::span<const VideoCodecFacts> VideoCodecs();
+
+// The container an output name asks for, from its extension (any case).
+[[nodiscard]] std::optional<Container> ContainerOfName(const std::filesystem::path& name);
+// The container's own extension for `name`: a known extension is replaced,
+// anything else kept and the extension added ("clip" -> "clip.mp4").
+[[nodiscard]] std::filesystem::path WithExtension(const std::filesystem::path& name,
+                                                  Container container);
+
+// Whether a container holds an audio codec as it is (Container::None, a bare
+// budget of the streams, holds anything), and a video codec.
+[[nodiscard]] bool HoldsAudio(Container container, std::string_view audioCodec);
+[[nodiscard]] bool HoldsVideo(Container container, VideoCodec codec);
+[[nodiscard]] VideoCodec DefaultVideoCodec(Container container);
+
+// Whether a preset word is one of kEncoderPresets.
+[[nodiscard]] bool IsPresetWord(std::string_view preset);
+
+} // namespace quillmere::budget
