@@ -540,7 +540,7 @@ std::optional<double> PlainTwoPassSeconds(const fs::path& source, const fs::path
                                          "-pass",        std::to_string(pass),
                                          "-passlogfile", log.string(),
                                          "-pix_fmt",     "yuv420p"};
-        const std::vector<std::string> own = codec.passOptions(pass, preset);
+        const std::vector<std::string> own = codec.passOptions(pass, preset, videoKbps * 1000);
         options.insert(options.end(), own.begin(), own.end());
         return options;
     };
@@ -1147,7 +1147,7 @@ int main(int argc, char** argv) {
             std::string text;
             for (const int pass : {1, 2}) {
                 text += " | pass " + std::to_string(pass) + ":";
-                for (const std::string& option : codec.passOptions(pass, preset.name)) {
+                for (const std::string& option : codec.passOptions(pass, preset.name, 1000000)) {
                     text += " " + option;
                 }
             }

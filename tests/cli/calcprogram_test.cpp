@@ -265,8 +265,8 @@ const Row kRows[] = {
      "1182k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1182k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
+     "-maxrate 1713900 -bufsize 2364000 -b:v 1182k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128000 -f mp4 OUTPUT.mp4\n" +
          kDefaultMargin,
@@ -280,8 +280,8 @@ const Row kRows[] = {
      "1054k -pass 1 "
      "-passlogfile OUTPUT-2pass -an "
      "-f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1054k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
+     "-maxrate 1528300 -bufsize 2108000 -b:v 1054k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -map 0:a:1 -c:a libmp3lame -b:a:0 128000 -b:a:1 96500 -f avi OUTPUT.avi\n",
      ""},
@@ -294,8 +294,8 @@ const Row kRows[] = {
      "1230k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1230k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
+     "-maxrate 1783500 -bufsize 2460000 -b:v 1230k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-an -f mpegts OUTPUT.ts\n",
      ""},
@@ -436,8 +436,8 @@ const Row kRows[] = {
      "1186k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1186k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
+     "-maxrate 1719700 -bufsize 2372000 -b:v 1186k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128500 -f matroska OUTPUT.mkv\n",
      ""},
