@@ -1141,7 +1141,8 @@ int main(int argc, char** argv) {
                 budget::ToFixedString(options->marginPercent, 2).c_str(),
                 budget::ToDecimalString(AudioBitsPerSecondFor(Container::Mp4) / 1000).c_str(),
                 budget::ToDecimalString(AudioBitsPerSecondFor(Container::Webm) / 1000).c_str());
-    // The encoders' options as measured, from the table the engine asks.
+    // The encoders' options as measured, from the table the engine asks (at
+    // 1000 kbit/s, for those bound to the rate).
     for (const PresetChoice& preset : options->presets) {
         for (const budget::VideoCodecFacts& codec : budget::VideoCodecs()) {
             std::string text;
@@ -1151,7 +1152,7 @@ int main(int argc, char** argv) {
                     text += " " + option;
                 }
             }
-            std::printf("preset %s, %s%s\n", preset.name.c_str(),
+            std::printf("preset %s, %s at 1000k%s\n", preset.name.c_str(),
                         std::string(codec.encoder).c_str(), text.c_str());
         }
     }
