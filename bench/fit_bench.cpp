@@ -1110,6 +1110,25 @@ void PrintAims(const CaseGroup& jobs) {
     }
 }
 
+// One line per corpus, preset and container, last, where a short tail of the
+// output shows it.
+void PrintOverview(const std::vector<CaseResult>& results) {
+    std::printf("\n%-36s %-5s %-8s %-19s %-11s %s\n", "corpus, preset, container", "fits",
+                "1st fits", "fill mean / min", "ffmpeg runs", "x plain mean");
+    for (const auto& [title, jobs] : Sets(results)) {
+        for (const auto& [label, cases] : Rows(jobs)) {
+            if (cases.empty()) {
+                break; // the containers and all come first
+            }
+            const GroupFigures f(cases);
+            std::printf("%-36s %2d/%-2d %3d/%-3d  %-19s %-11s %s\n", (title + ", " + label).c_str(),
+                        f.fitted, f.cases, f.firstFits, f.cases, MeanMinText(f.fill).c_str(),
+                        Format("%.2f", f.runs.Mean()).c_str(),
+                        f.timeRatio.count == 0 ? "-" : Format("%.2f", f.timeRatio.Mean()).c_str());
+        }
+    }
+}
+
 std::string FirstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
@@ -1232,6 +1251,7 @@ int main(int argc, char** argv) {
         PrintMarginEstimates(jobs);
         PrintAims(jobs);
     }
+    PrintOverview(results);
 
     const CaseGroup jobs = Jobs(results);
     const bool allFit = std::all_of(jobs.begin(), jobs.end(),
