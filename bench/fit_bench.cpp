@@ -991,20 +991,22 @@ void PrintSummary(const std::string& title, const CaseGroup& jobs) {
                     f.tries.most, runs.c_str(), MeanMinText(f.fill).c_str(), f.saturated,
                     MeanRangeText(f.firstMiss).c_str(), time.c_str());
     }
-    std::printf("\n%-10s %-28s %s\n", "", "kept video vs plan",
-                "container model over, of the limit");
+    std::printf("\n%-10s %-28s %-28s %s\n", "", "kept video vs plan", "container model over",
+                "1st try beyond its budget");
     for (const auto& [label, cases] : rows) {
         if (cases.empty()) {
             std::printf("\n");
             continue;
         }
         const GroupFigures f(cases);
-        std::printf("%-10s %-28s %s\n", label.c_str(), MeanRangeText(f.keptVideoMiss).c_str(),
-                    MeanRangeText(f.containerOverCount).c_str());
+        std::printf("%-10s %-28s %-28s %s\n", label.c_str(), MeanRangeText(f.keptVideoMiss).c_str(),
+                    MeanRangeText(f.containerOverCount).c_str(),
+                    MeanRangeText(f.firstBeyondBudget).c_str());
     }
     std::printf("(fill and misses over the cases that do not saturate; saturated: a first try "
                 "whose video packets are below %.0f %% of the planned video; x plain: the job's "
-                "wall time over a plain two-pass encode at the kept rate)\n",
+                "wall time over a plain two-pass encode at the kept rate; container model over "
+                "and beyond its budget (the limit less the margin): of the limit)\n",
                 kSaturatedBelow * 100);
 }
 
