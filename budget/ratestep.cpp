@@ -28,7 +28,10 @@ RateStep NextRate(const StreamSet& streams, Int128 limitBytes, const Rational& a
         if (actual > besideVideoBytes) {
             step.ratioKbps =
                 step.usedKbps * (aimBytes - besideVideoBytes) / (actual - besideVideoBytes);
-            lower = std::min(lower, *step.ratioKbps);
+            // Far over the limit the additive gap goes below any rate,
+            // while the ratio still scales the rate down.
+            lower = lower < Rational(kLeastVideoKbps) ? *step.ratioKbps
+                                                      : std::min(lower, *step.ratioKbps);
         }
         const Int128 highest = (step.usedKbps - Rational(1)).Floor(); // a fractional rate too
         step.nextKbps = std::min((lower - step.roomKbps).Floor(), highest);
@@ -36,7 +39,8 @@ RateStep NextRate(const StreamSet& streams, Int128 limitBytes, const Rational& a
         return step;
     }
     const Int128 closer = (step.gapKbps - step.roomKbps).Floor();
-    step.moves = Rational(closer) > step.usedKbps;
+    const Rational leastStep = std::max(Rational(1), step.usedKbps * kLeastStepUp);
+    step.moves = Rational(closer) >= step.usedKbps + leastStep;
     step.nextKbps = step.moves ? closer : step.usedKbps.Floor();
     return step;
 }

@@ -21,6 +21,11 @@ namespace quillmere::budget {
 // step corrects the miss it has measured; the room covers the change.
 inline const Rational kEncoderMissRoom(5, 1000);
 
+// The least step up worth a try, as a share of the used rate (and at least
+// 1 kbit/s): a try costs a whole second pass, and one that could only add a
+// share of a per cent of the rate is not worth it.
+inline const Rational kLeastStepUp(5, 1000);
+
 struct RateStep {
     Rational usedKbps;
     Int128 actualBytes = 0;
@@ -34,14 +39,15 @@ struct RateStep {
     Int128 nextKbps = 0; // over: below the used rate (below 1 when nothing fits); within: above
                          // it when `moves`, else the used rate rounded down
     bool moves = false;  // a next try is called for: always when over, when within only at a
-                         // whole rate above the used one
+                         // whole rate at least kLeastStepUp above the used one
 };
 
 // `streams` describe the file (duration, audio, extras and container), as in
 // the budget; `besideVideoBytes` are the real (or modelled) bytes beside the
 // video in the try. Over the limit the next rate is the lower of the gap and
 // the ratio rates less the room, rounded down, and at least 1 kbit/s below the
-// used rate; within it, the gap rate less the room, rounded down, and a move
+// used rate (the ratio alone where the gap, an additive step, would go below
+// the least rate: a try far over); within it, the gap rate less the room, rounded down, and a move
 // only when that is above the used rate. A rate below 1 kbit/s over the limit
 // means that nothing fits.
 [[nodiscard]] RateStep NextRate(const StreamSet& streams, Int128 limitBytes,

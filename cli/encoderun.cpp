@@ -57,9 +57,11 @@ public:
     [[nodiscard]] int WakeFd() const { return pipe_[0]; }
 
 private:
-    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+    // SIGPIPE: the terminal's reader went away (`| head -1`); SIGQUIT: Ctrl+\.
+    // Both would end the program without its cleanup.
+    static constexpr std::array<int, 5> kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
     int pipe_[2] = {-1, -1};
-    std::array<struct sigaction, 3> previous_{};
+    std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
 std::string Clock(double seconds) {
@@ -88,7 +90,7 @@ std::string ProgressLine(const fit::JobProgress& progress) {
     if (progress.state == fit::JobState::AudioPass || progress.state == fit::JobState::FirstPass ||
         progress.state == fit::JobState::SecondPass) {
         line += "  " + std::to_string(static_cast<int>(progress.fraction * 100)) + " %";
-        if (progress.speed) {
+        if (progress.speed && *progress.speed < 1e6) {
             const long tenths = std::lround(*progress.speed * 10);
             line += "  " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "x";
         }
@@ -113,6 +115,10 @@ Outcome OutcomeOf(fit::JobEnd end, int signal) {
         return Outcome::DiskFull;
     case fit::JobEnd::OutputRefused:
         return Outcome::OutputRefused;
+    case fit::JobEnd::SourceChanged:
+        return Outcome::SourceChanged;
+    case fit::JobEnd::Stalled:
+        return Outcome::Stalled;
     case fit::JobEnd::Cancelled:
         break;
     }
@@ -166,8 +172,11 @@ EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, st
         return end;
     }
     end.message = result.message;
+    if (result.outputExists) {
+        end.message += "; give --force to replace it";
+    }
     if (!result.encoderLines.empty()) {
-        end.message += "\nffmpeg said:";
+        end.message += "\n" + result.failedProgram + " said:";
         for (const std::string& line : result.encoderLines) {
             end.message += "\n  " + line;
         }

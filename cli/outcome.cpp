@@ -5,7 +5,7 @@
 namespace quillmere::cli {
 namespace {
 
-constexpr std::array<ExitStatusEntry, 18> kExitStatuses{{
+constexpr std::array<ExitStatusEntry, 20> kExitStatuses{{
     {Outcome::Answered, 0, "an answer was printed, or the file was made and fits"},
     {Outcome::NoAnswer, 1, "\"not possible\" or nothing fits"},
     {Outcome::Refused, 2, "an argument was refused"},
@@ -23,9 +23,13 @@ constexpr std::array<ExitStatusEntry, 18> kExitStatuses{{
     {Outcome::OutputRefused, 19,
      "the output exists (give --force), is the source, or cannot be "
      "written"},
+    {Outcome::SourceChanged, 20,
+     "the source was replaced or changed during the job; nothing was written"},
+    {Outcome::Stalled, 21,
+     "ffmpeg or ffprobe made no progress for a minute and was ended; nothing was written"},
     {Outcome::Interrupted, 130,
-     "stopped by Ctrl+C (SIGINT) or SIGHUP; the partial files were "
-     "removed"},
+     "stopped by Ctrl+C (SIGINT), SIGHUP, SIGQUIT or a closed pipe (SIGPIPE); the partial "
+     "files were removed"},
     {Outcome::Terminated, 143, "stopped by SIGTERM; the partial files were removed"},
     {Outcome::InternalFailure, 70, "a fault of the program itself, worth reporting"},
 }};

@@ -29,6 +29,8 @@ enum class Outcome {
     DiskFull,       // no space for the work files
     DidNotFit,      // no try fits; nothing was written
     OutputRefused,  // the output exists (without --force), is the source, or cannot be written
+    SourceChanged,  // the source was replaced or changed while it was read
+    Stalled,        // ffmpeg or ffprobe made no progress for a long time and was ended
     Interrupted,    // SIGINT (Ctrl+C) or SIGHUP
     Terminated,     // SIGTERM
     InternalFailure // a fault of the program itself; no input should get here

@@ -90,6 +90,16 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
     fit::FitRequest& fit = request.fit;
     fit.source = given.Value("--from");
     request.encode = given.Has("--encode");
+    // A relative name needs the working folder, which may have been removed
+    // under the shell that runs us.
+    std::error_code noFolder;
+    static_cast<void>(std::filesystem::current_path(noFolder));
+    if (noFolder &&
+        (fit.source.is_relative() ||
+         (request.encode && std::filesystem::path(given.Value("--encode")).is_relative()))) {
+        return Refuse("the working folder no longer exists (" + noFolder.message() +
+                      "): give the files' paths in full, or change to a folder that exists");
+    }
     request.explain = given.Has("--explain");
     request.json = given.Has("--json");
     if (request.encode && request.json) {

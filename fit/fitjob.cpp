@@ -1,14 +1,16 @@
 #include "fitjob.h"
 
 #include "quantityparsing.h"
-#include "ratestep.h"
 #include "sourceprobe.h"
+#include "tryjudge.h"
 
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 
 namespace quillmere::fit {
@@ -20,7 +22,14 @@ using budget::Rational;
 // Enough of a failed ffmpeg's stderr to show its last lines.
 constexpr std::size_t kKeptErrorBytes = 8192;
 constexpr std::size_t kShownErrorLines = 8;
-constexpr std::size_t kLongestOutput = 64 * 1024; // of ffprobe's duration
+// The names of the job's files in its folder, as JobFolder registers them.
+const std::vector<std::string> kWorkNames{"audio", "pass*", "try", "best"};
+// Below this much free space a failed or short pass is a full disk's doing:
+// ffmpeg 5.1 reports one as many other things ("moov atom not found", a stats
+// file that could not be written), or not at all.
+constexpr std::uint64_t kNearlyFullBytes = 1024 * 1024;
+// The last seconds of a try are decoded, to see that it plays to its end.
+constexpr int kDecodedTailSeconds = 2;
 
 std::string Percent(std::int64_t part, Int128 whole) {
     return budget::ToFixedString(Rational(part) * Rational(100) / Rational(whole), 2) + " %";
@@ -71,6 +80,8 @@ std::string_view JobStateName(JobState state) {
         return "second pass";
     case JobState::Judging:
         return "checking";
+    case JobState::CheckingEnd:
+        return "checking the end";
     case JobState::Done:
         return "done";
     case JobState::Failed:
@@ -81,9 +92,10 @@ std::string_view JobStateName(JobState state) {
     return "";
 }
 
-FitJob::FitJob(FitRequest request, FitPlan plan, JobEvents events)
+FitJob::FitJob(FitRequest request, FitPlan plan, JobEvents events,
+               std::unique_ptr<ChildRunner> runner)
     : request_(std::move(request)), plan_(std::move(plan)), events_(std::move(events)),
-      streams_(plan_.streams), firstKbps_(plan_.firstKbps) {}
+      runner_(std::move(runner)), streams_(plan_.streams), firstKbps_(plan_.firstKbps) {}
 
 FitJob::~FitJob() {
     if (!Finished() && state_ != JobState::NotStarted) {
@@ -96,15 +108,10 @@ bool FitJob::Finished() const {
 }
 
 std::vector<int> FitJob::WatchedFds() const {
-    std::vector<int> fds;
     if (child_ && !Finished()) {
-        for (const int fd : {child_->StdoutFd(), child_->StderrFd()}) {
-            if (fd >= 0) {
-                fds.push_back(fd);
-            }
-        }
+        return child_->WatchedFds();
     }
-    return fds;
+    return {};
 }
 
 std::vector<std::filesystem::path> FitJob::ExistingFiles() const {
@@ -115,15 +122,29 @@ void FitJob::Start() {
     if (state_ != JobState::NotStarted) {
         return;
     }
+    // Everything that can be refused is refused before any work.
     if (SameFile(request_.output, request_.source)) {
         Finish(JobEnd::OutputRefused,
                request_.output.string() + " is the source file itself: it is never written over");
         return;
     }
-    std::error_code ignored;
-    if (!request_.replaceOutput && std::filesystem::exists(request_.output, ignored)) {
-        Finish(JobEnd::OutputRefused,
-               request_.output.string() + " exists; give --force to replace it");
+    struct stat output {};
+    if (::lstat(request_.output.c_str(), &output) == 0) {
+        if (!S_ISREG(output.st_mode)) {
+            Finish(JobEnd::OutputRefused,
+                   request_.output.string() + " is not a regular file: it is never replaced");
+            return;
+        }
+        if (!request_.replaceOutput) {
+            result_.outputExists = true;
+            Finish(JobEnd::OutputRefused, request_.output.string() + " exists");
+            return;
+        }
+    }
+    if (request_.output.filename().string().size() > 255) {
+        Finish(JobEnd::OutputRefused, request_.output.filename().string().substr(0, 40) +
+                                          "…: the name is longer than a file name may be "
+                                          "(255 bytes)");
         return;
     }
     for (const std::string& program : {request_.ffmpeg, request_.ffprobe}) {
@@ -135,15 +156,30 @@ void FitJob::Start() {
         }
     }
     std::string error;
-    folder_ = JobFolder::Create(request_.output, error);
-    if (!folder_) {
-        Finish(errno == ENOSPC ? JobEnd::DiskFull : JobEnd::OutputRefused, error);
+    sourceHold_ = SourceHold::Open(request_.source, error);
+    if (!sourceHold_) {
+        Finish(JobEnd::OutputRefused, error);
         return;
     }
-    paths_.encodedAudio = folder_->File("audio");
-    paths_.passLogPrefix = folder_->File("pass*");
-    paths_.tryOutput = folder_->File("try");
-    static_cast<void>(folder_->File("best"));
+    const std::vector<std::filesystem::path> cleared =
+        JobFolder::RemoveDeadFolders(request_.output, kWorkNames);
+    if (events_.note && !cleared.empty()) {
+        events_.note("removed the work folder" + std::string(cleared.size() == 1 ? "" : "s") +
+                     " of an earlier job that was stopped: " + cleared.front().string() +
+                     (cleared.size() > 1 ? " and others" : ""));
+    }
+    int errorNumber = 0;
+    folder_ = JobFolder::Create(request_.output, error, errorNumber);
+    if (!folder_) {
+        const bool full = errorNumber == ENOSPC || errorNumber == EDQUOT;
+        Finish(full ? JobEnd::DiskFull : JobEnd::OutputRefused,
+               full ? "the disk is full: " + error : error);
+        return;
+    }
+    paths_.encodedAudio = folder_->File(kWorkNames[0]);
+    paths_.passLogPrefix = folder_->File(kWorkNames[1]);
+    paths_.tryOutput = folder_->File(kWorkNames[2]);
+    static_cast<void>(folder_->File(kWorkNames[3]));
     if (plan_.EncodesAudio()) {
         Launch(JobState::AudioPass, AudioPassCommand(request_, plan_, paths_), true);
     } else {
@@ -152,19 +188,37 @@ void FitJob::Start() {
 }
 
 void FitJob::Launch(JobState state, std::vector<std::string> command, bool reportsProgress) {
+    // Each pass reads the source anew: it must be the file the job began with.
+    if (!SourceStillHeld()) {
+        return;
+    }
     state_ = state;
     command_ = std::move(command);
     reportsProgress_ = reportsProgress;
     progress_ = ProgressReader();
-    childOut_.clear();
+    tally_ = PacketTally();
     childErr_.clear();
     std::string error;
-    child_ = platform::ChildProcess::Start(command_, error);
+    child_ = runner_->Start(command_, error);
     if (!child_) {
         Finish(JobEnd::EncoderMissing, error);
         return;
     }
+    lastSign_ = std::chrono::steady_clock::now();
+    lastCpu_ = child_->CpuSeconds();
     Report();
+}
+
+bool FitJob::SourceStillHeld() {
+    if (!sourceHold_) {
+        return true;
+    }
+    if (const std::optional<std::string> changed = sourceHold_->Changed()) {
+        Finish(JobEnd::SourceChanged,
+               *changed + " while it was being read; nothing was made from it");
+        return false;
+    }
+    return true;
 }
 
 void FitJob::Report() {
@@ -185,7 +239,10 @@ void FitJob::Report() {
         progress.fraction = report.ended ? 1.0 : std::clamp(done / total, 0.0, 1.0);
         progress.speed = report.speed;
         if (report.speed && *report.speed > 0) {
-            progress.secondsLeft = std::max(0.0, total - done) / *report.speed;
+            const double left = std::max(0.0, total - done) / *report.speed;
+            if (std::isfinite(left) && left < 1e7) {
+                progress.secondsLeft = left;
+            }
         }
     }
     events_.progress(progress);
@@ -195,34 +252,73 @@ void FitJob::Advance() {
     if (!child_ || Finished()) {
         return;
     }
-    bool open = false;
     std::string piece;
-    open |= child_->ReadStdout(piece);
+    const std::size_t errBefore = childErr_.size();
+    const bool open = child_->Read(piece, childErr_);
+    if (!piece.empty() || childErr_.size() != errBefore) {
+        lastSign_ = std::chrono::steady_clock::now();
+    }
     if (reportsProgress_) {
         if (progress_.Feed(piece)) {
             Report();
         }
-    } else if (state_ == JobState::MeasuringAudio) {
-        audioTally_.Feed(piece);
-    } else if (childOut_.size() + piece.size() <= kLongestOutput) {
-        childOut_ += piece;
+    } else {
+        tally_.Feed(piece);
     }
-    open |= child_->ReadStderr(childErr_);
     if (childErr_.size() > kKeptErrorBytes) {
         childErr_.erase(0, childErr_.size() - kKeptErrorBytes);
     }
     if (open) {
+        CheckStall();
         return;
     }
     const platform::ChildExit exit = child_->Wait();
     ChildEnded(exit);
 }
 
+void FitJob::CheckStall() {
+    const auto now = std::chrono::steady_clock::now();
+    const std::optional<double> cpu = child_->CpuSeconds();
+    if (cpu && (!lastCpu_ || *cpu > *lastCpu_)) {
+        lastCpu_ = cpu;
+        lastSign_ = now;
+        return;
+    }
+    if (std::chrono::duration<double>(now - lastSign_).count() < stallSeconds_) {
+        return;
+    }
+    const std::string program = std::filesystem::path(command_.front()).filename().string();
+    result_.encoderLines = LastLines(childErr_, kShownErrorLines);
+    result_.failedProgram = program;
+    result_.failedCommand = CommandText(command_);
+    Finish(JobEnd::Stalled, std::string(JobStateName(state_)) + " stalled: " + program +
+                                " made no progress and used no processor time for " +
+                                std::to_string(static_cast<int>(stallSeconds_)) +
+                                " s, and was ended");
+}
+
+bool FitJob::DiskLooksFull() const {
+    if (childErr_.find("No space left on device") != std::string::npos ||
+        childErr_.find("Disk quota exceeded") != std::string::npos) {
+        return true;
+    }
+    struct statvfs space {};
+    if (!folder_ || ::statvfs(folder_->Path().c_str(), &space) != 0) {
+        return false;
+    }
+    return static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < kNearlyFullBytes;
+}
+
 void FitJob::ChildEnded(const platform::ChildExit& exit) {
+    const std::string program = std::filesystem::path(command_.front()).filename().string();
     if (!exit.Succeeded()) {
-        const std::string program = std::filesystem::path(command_.front()).filename().string();
         Failed(exit.exited ? program + " exited with status " + std::to_string(exit.status)
                            : program + " was ended by signal " + std::to_string(exit.signal));
+        return;
+    }
+    // ffmpeg 5.1 exits 0 after "No space left on device" in its trailer.
+    if (childErr_.find("No space left on device") != std::string::npos) {
+        Failed(program + " could not write all of it");
         return;
     }
     switch (state_) {
@@ -241,6 +337,9 @@ void FitJob::ChildEnded(const platform::ChildExit& exit) {
     case JobState::Judging:
         AfterJudging();
         break;
+    case JobState::CheckingEnd:
+        AfterCheckingEnd();
+        break;
     default:
         break;
     }
@@ -248,9 +347,11 @@ void FitJob::ChildEnded(const platform::ChildExit& exit) {
 
 void FitJob::Failed(const std::string& what) {
     result_.encoderLines = LastLines(childErr_, kShownErrorLines);
+    result_.failedProgram = command_.empty()
+                                ? std::string()
+                                : std::filesystem::path(command_.front()).filename().string();
     result_.failedCommand = CommandText(command_);
-    const bool full = childErr_.find("No space left on device") != std::string::npos;
-    if (full) {
+    if (DiskLooksFull()) {
         Finish(JobEnd::DiskFull, "the disk is full: " + std::string(JobStateName(state_)) +
                                      " could not be written; the partial files are removed");
         return;
@@ -259,25 +360,39 @@ void FitJob::Failed(const std::string& what) {
 }
 
 void FitJob::AfterAudioPass() {
-    audioTally_ = PacketTally();
     Launch(JobState::MeasuringAudio,
            PacketListingCommand(request_.ffprobe, paths_.encodedAudio.string()), false);
 }
 
 void FitJob::AfterMeasuring() {
-    audioTally_.Finish();
-    if (audioTally_.Failed()) {
-        Failed("the encoded audio could not be measured: " + audioTally_.Error());
-        return;
-    }
-    // The encoded tracks are the audio file's streams, in order.
+    tally_.Finish();
+    // The encoded tracks are the audio file's streams, in order; each must
+    // last as long as its track, or the budget would count a cut file.
+    std::vector<ExpectedStream> expected;
     std::vector<std::int64_t> encoded;
-    int stream = 0;
-    for (const PlannedAudio& track : plan_.audio) {
-        if (track.choice == AudioChoice::Encode) {
-            const StreamPackets* packets = audioTally_.Find(stream++);
-            encoded.push_back(packets == nullptr ? 0 : packets->bytes);
+    const std::vector<ExpectedStream> inOutput = ExpectedStreamsOf(plan_);
+    std::optional<Rational> earliest;
+    for (std::size_t i = 0; i < plan_.audio.size(); ++i) {
+        if (plan_.audio[i].choice == AudioChoice::Encode) {
+            earliest = std::min(earliest.value_or(plan_.audio[i].startSeconds),
+                                plan_.audio[i].startSeconds);
         }
+    }
+    for (std::size_t i = 0; i < plan_.audio.size(); ++i) {
+        if (plan_.audio[i].choice != AudioChoice::Encode) {
+            continue;
+        }
+        ExpectedStream stream = inOutput[i + 1];
+        stream.index = static_cast<int>(expected.size());
+        stream.startSeconds = stream.startSeconds - *earliest;
+        stream.packets.reset(); // the encoder's own packet rate
+        expected.push_back(stream);
+        const StreamPackets* packets = tally_.Find(stream.index);
+        encoded.push_back(packets == nullptr ? 0 : packets->bytes);
+    }
+    if (const std::optional<std::string> problem = JudgeTryStreams(expected, tally_)) {
+        Failed("the encoded audio is not whole: " + *problem);
+        return;
     }
     streams_ = WithMeasuredAudio(plan_, encoded);
     const budget::TargetBudget measured =
@@ -321,116 +436,77 @@ void FitJob::AfterTry() {
         return;
     }
     tryBytes_ = *bytes;
-    Launch(JobState::Judging,
-           {request_.ffprobe, "-v", "error", "-show_entries", "format=duration", "-of",
-            "default=noprint_wrappers=1:nokey=1", FileArgument(paths_.tryOutput)},
-           false);
+    // +genpts: AVI stores no presentation times; they are made from the order.
+    std::vector<std::string> listing =
+        PacketListingCommand(request_.ffprobe, paths_.tryOutput.string());
+    listing.insert(listing.begin() + 1, {"-fflags", "+genpts"});
+    Launch(JobState::Judging, std::move(listing), false);
 }
 
 void FitJob::AfterJudging() {
-    // A try counts only when it holds the whole duration: a stopped ffmpeg
-    // leaves a valid, shorter file that would "fit".
-    std::string text = childOut_;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    const std::optional<Rational> seconds = budget::ReadDecimal(text);
-    const Rational frame = Rational(1) / plan_.framesPerSecond;
-    const Rational tolerance = Rational(1, 4) + frame * Rational(2);
-    if (!seconds || *seconds + tolerance < plan_.durationSeconds) {
-        Failed("the file it made holds " + (seconds ? budget::ToFixedString(*seconds, 3) : text) +
-               " s of the " + budget::ToFixedString(plan_.durationSeconds, 3) + " s asked for");
+    tally_.Finish();
+    // A try counts only when every stream is whole: a stopped ffmpeg, a
+    // full disk or a source cut short leaves a valid, shorter file that
+    // would "fit".
+    if (const std::optional<std::string> problem =
+            JudgeTryStreams(ExpectedStreamsOf(plan_), tally_)) {
+        Failed("the file it made is not whole: " + *problem);
         return;
     }
-    const TryRecord record{tryKbps_, tryBytes_,
-                           Rational(tryBytes_) <= Rational(request_.limitBytes)};
+    Launch(JobState::CheckingEnd,
+           {request_.ffmpeg, "-nostdin", "-hide_banner", "-v", "error", "-sseof",
+            "-" + std::to_string(kDecodedTailSeconds), "-i", FileArgument(paths_.tryOutput), "-f",
+            "null", "-"},
+           false);
+}
+
+void FitJob::AfterCheckingEnd() {
+    // What a file cut short makes ffmpeg say as it reads to the end. Other
+    // errors of a decoder that starts near the end (a reference frame before
+    // the seek point) say nothing of the file.
+    for (const std::string_view sign :
+         {"Invalid data found", "prematurely", "moov atom not found", "truncat", "Truncat"}) {
+        if (childErr_.find(sign) != std::string::npos) {
+            Failed("the end of the file it made does not decode");
+            return;
+        }
+    }
+    const TryRecord record{tryKbps_, tryBytes_, TryFits(tryBytes_, request_.limitBytes)};
     result_.tries.push_back(record);
     const int number = static_cast<int>(result_.tries.size());
     if (!result_.smallestBytes || tryBytes_ < *result_.smallestBytes) {
         result_.smallestBytes = tryBytes_;
     }
-
-    const TryRecord* previous =
-        result_.tries.size() >= 2 ? &result_.tries[result_.tries.size() - 2] : nullptr;
-    bool keep = false;
-    if (record.fits && (!best_ || record.bytes > best_->bytes)) {
+    const TryTerms terms{streams_, request_.limitBytes, request_.marginPercent,
+                         request_.fillPercent, request_.tries};
+    const TryDecision decision = DecideAfterTry(terms, result_.tries);
+    if (decision.keep) {
         std::error_code error;
-        std::filesystem::rename(paths_.tryOutput, folder_->Path() / "best", error);
+        std::filesystem::rename(paths_.tryOutput, folder_->Path() / kWorkNames[3], error);
         if (error) {
             Failed("the try could not be kept: " + error.message());
             return;
         }
         best_ = record;
-        keep = true;
-    }
-    if (!record.fits) {
-        lowestOverKbps_ = std::min(lowestOverKbps_.value_or(tryKbps_), tryKbps_);
-    }
-
-    const budget::FileParts planned = budget::PartsAt(streams_, Rational(tryKbps_ * 1000));
-    const Rational besideVideo = planned.Total() - planned.video;
-    // The next try aims at the limit less the margin, and never above the limit.
-    const Rational aim = std::min(budget::BudgetBytes(request_.limitBytes, request_.marginPercent),
-                                  Rational(request_.limitBytes));
-    const budget::RateStep step = budget::NextRate(streams_, request_.limitBytes, aim, besideVideo,
-                                                   Rational(tryKbps_ * 1000), tryBytes_);
-    Int128 next = step.nextKbps;
-    if (lowestOverKbps_ && next >= *lowestOverKbps_) {
-        next = *lowestOverKbps_ - 1; // never back up to a rate that went over
-    }
-    std::string line = "try " + std::to_string(number) + " at " + KbpsText(tryKbps_) + ": " +
-                       budget::ToGroupedString(tryBytes_) + " B, " +
-                       Percent(tryBytes_, request_.limitBytes) + " of the limit" +
-                       (record.fits ? "" : ", over");
-
-    std::optional<Int128> nextTry;
-    std::string stopReason;
-    if (!record.fits) {
-        if (previous && !previous->fits && tryBytes_ >= previous->bytes) {
-            stopReason = "a lower rate no longer makes the file smaller: the encoder's floor";
-        } else if (best_ && next <= best_->videoKbps) {
-            stopReason = "no rate between the kept file's and this one is left to try";
-        } else if (!budget::VideoRateFits(next)) {
-            stopReason = "the rate has reached the encoder's floor";
-        } else {
-            nextTry = next;
-        }
-    } else if (request_.fillPercent) {
-        const bool fullEnough = Rational(tryBytes_) * Rational(100) >=
-                                Rational(request_.limitBytes) * *request_.fillPercent;
-        if (fullEnough) {
-            stopReason = "full enough";
-        } else if (previous && previous->fits && previous->videoKbps < tryKbps_ &&
-                   tryBytes_ <= previous->bytes) {
-            stopReason = "a higher rate no longer makes the file larger";
-        } else if (next < tryKbps_ + std::max<Int128>(1, tryKbps_ * 5 / 1000) ||
-                   (best_ && next <= best_->videoKbps)) {
-            // A try costs a whole second pass: one that could only add a
-            // share of a per cent of the rate is not worth it.
-            stopReason = "the measured gap leaves no safe step up worth a try";
-        } else {
-            nextTry = next;
-        }
-    }
-    if (nextTry && number >= request_.tries) {
-        stopReason = "no tries left";
-        nextTry.reset();
     }
     if (events_.note) {
-        events_.note(line + (keep && result_.tries.size() > 1 ? ", kept" : "") +
-                     (nextTry ? "; next at " + KbpsText(*nextTry) : ""));
+        events_.note("try " + std::to_string(number) + " at " + KbpsText(tryKbps_) + ": " +
+                     budget::ToGroupedString(tryBytes_) + " B, " +
+                     Percent(tryBytes_, request_.limitBytes) + " of the limit" +
+                     (record.fits ? "" : ", over") + (decision.keep && number > 1 ? ", kept" : "") +
+                     (decision.nextKbps ? "; next at " + KbpsText(*decision.nextKbps) : ""));
     }
-    if (nextTry) {
-        StartTry(*nextTry);
+    if (decision.nextKbps) {
+        StartTry(*decision.nextKbps);
         return;
     }
-    if (events_.note && !stopReason.empty()) {
-        events_.note("no further try: " + stopReason);
+    if (events_.note && decision.stop != TryStop::FullEnough) {
+        events_.note("no further try: " + std::string(StopReasonText(decision.stop)));
     }
-    Conclude(stopReason);
+    Conclude(decision.stop);
 }
 
-void FitJob::Conclude(const std::string& stopReason) {
+void FitJob::Conclude(TryStop stop) {
     const int tries = static_cast<int>(result_.tries.size());
     const std::string triesText = std::to_string(tries) + (tries == 1 ? " try" : " tries");
     if (!best_) {
@@ -438,13 +514,16 @@ void FitJob::Conclude(const std::string& stopReason) {
                "no try fits the " + budget::ToGroupedString(request_.limitBytes) +
                    " B limit after " + triesText + "; the smallest was " +
                    budget::ToGroupedString(result_.smallestBytes.value_or(0)) + " B (" +
-                   (stopReason.empty() ? std::string("no tries left") : stopReason) +
-                   "). Nothing was written");
+                   std::string(StopReasonText(stop)) + "). Nothing was written");
+        return;
+    }
+    if (!SourceStillHeld()) {
         return;
     }
     std::string error;
-    if (!folder_->Publish("best", request_.output, request_.replaceOutput, request_.source,
+    if (!folder_->Publish(kWorkNames[3], request_.output, request_.replaceOutput, request_.source,
                           error)) {
+        result_.outputExists = error == request_.output.string() + " exists";
         Finish(JobEnd::OutputRefused, error);
         return;
     }

@@ -11,19 +11,25 @@
 //   MeasuringAudio  reading the audio's real bytes      audio
 //   FirstPass       the encoder's statistics            audio, pass logs
 //   SecondPass      try n at a rate                     audio, pass logs, try, best
-//   Judging         the try's real size and duration    audio, pass logs, try, best
+//   Judging         the try's streams, packet by packet  audio, pass logs, try, best
+//   CheckingEnd     decoding the try's last seconds      audio, pass logs, try, best
 //   Done            the kept file is under its final name; the folder is gone
 //   Failed, Cancelled                                   the folder is gone
-// "best" is the fitting file kept so far; a try replaces it only when it fits
-// and is larger. No state leaves a file over the limit under the final name.
+// "best" is the fitting file kept so far; a try replaces it only when it fits,
+// is whole and is larger. No state leaves a file over the limit, or one cut
+// short, under the final name. Which try is kept and what comes next is the
+// try policy's (trypolicy.h); children start through a ChildRunner.
 
-#include "childprocess.h"
+#include "childrunner.h"
 #include "fitplan.h"
 #include "fitrequest.h"
 #include "jobfolder.h"
 #include "packettally.h"
 #include "progressreading.h"
+#include "sourcehold.h"
+#include "trypolicy.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +45,7 @@ enum class JobState {
     FirstPass,
     SecondPass,
     Judging,
+    CheckingEnd,
     Done,
     Failed,
     Cancelled
@@ -53,6 +60,8 @@ enum class JobEnd {
     EncoderFailed,  // ffmpeg failed, or made a file that is not what was asked
     DiskFull,       // no space for the work files; they are removed
     OutputRefused,  // the output exists, is the source, or cannot be written
+    SourceChanged,  // the source was replaced or changed while the job read it
+    Stalled,        // a child made no progress and used no processor for too long
     Cancelled
 };
 
@@ -65,20 +74,16 @@ struct JobProgress {
     std::optional<double> secondsLeft; // of this pass
 };
 
-struct TryRecord {
-    budget::Int128 videoKbps = 0;
-    std::int64_t bytes = 0;
-    bool fits = false;
-};
-
 struct JobResult {
     JobEnd end = JobEnd::Cancelled;
     std::string message;                       // what happened, for the user
     std::vector<TryRecord> tries;              // every judged try, in order
     std::int64_t outputBytes = 0;              // the kept file's, when Fitted
     std::optional<std::int64_t> smallestBytes; // the smallest try's, when it did not fit
-    std::vector<std::string> encoderLines;     // ffmpeg's last lines, when it failed
+    std::vector<std::string> encoderLines;     // the failed program's last lines
+    std::string failedProgram;                 // its name: "ffmpeg", "ffprobe"
     std::string failedCommand;                 // the command that failed, to repeat it
+    bool outputExists = false;                 // refused: the output exists and may be replaced
 };
 
 struct JobEvents {
@@ -86,9 +91,13 @@ struct JobEvents {
     std::function<void(const std::string&)> note; // a line about each step and try
 };
 
+// A child that writes nothing and uses no processor for this long is ended.
+inline constexpr double kDefaultStallSeconds = 60;
+
 class FitJob {
 public:
-    FitJob(FitRequest request, FitPlan plan, JobEvents events);
+    FitJob(FitRequest request, FitPlan plan, JobEvents events,
+           std::unique_ptr<ChildRunner> runner = ProcessRunner());
     ~FitJob(); // cancels a job still running
     FitJob(const FitJob&) = delete;
     FitJob& operator=(const FitJob&) = delete;
@@ -106,19 +115,25 @@ public:
     [[nodiscard]] const JobResult& Result() const { return result_; }
     // The job's files that exist now.
     [[nodiscard]] std::vector<std::filesystem::path> ExistingFiles() const;
+    // How long a child may make no progress before it is ended (for tests).
+    void SetStallSeconds(double seconds) { stallSeconds_ = seconds; }
 
 private:
     void Launch(JobState state, std::vector<std::string> command, bool reportsProgress);
     void Finish(JobEnd end, std::string message);
     void Failed(const std::string& what);
+    [[nodiscard]] bool DiskLooksFull() const;
+    [[nodiscard]] bool SourceStillHeld();
     void ChildEnded(const platform::ChildExit& exit);
+    void CheckStall();
     void AfterAudioPass();
     void AfterMeasuring();
     void StartFirstPass();
     void StartTry(budget::Int128 kbps);
     void AfterTry();
     void AfterJudging();
-    void Conclude(const std::string& stopReason);
+    void AfterCheckingEnd();
+    void Conclude(TryStop stop);
     void Report();
 
     FitRequest request_;
@@ -126,20 +141,23 @@ private:
     JobEvents events_;
     JobState state_ = JobState::NotStarted;
     JobResult result_;
+    std::unique_ptr<ChildRunner> runner_;
     std::optional<JobFolder> folder_;
+    std::optional<SourceHold> sourceHold_;
     JobPaths paths_;
-    std::optional<platform::ChildProcess> child_;
+    std::unique_ptr<RunningChild> child_;
+    double stallSeconds_ = kDefaultStallSeconds;
+    std::chrono::steady_clock::time_point lastSign_; // of the child's progress
+    std::optional<double> lastCpu_;
     std::vector<std::string> command_;
     bool reportsProgress_ = false;
     ProgressReader progress_;
-    std::string childOut_; // a short answer of ffprobe's
-    PacketTally audioTally_;
+    PacketTally tally_;         // of the encoded audio, or of a try
     std::string childErr_;      // the last part only
     budget::StreamSet streams_; // the budget, with the measured audio once known
     budget::Int128 firstKbps_ = 0;
     budget::Int128 tryKbps_ = 0;
     std::int64_t tryBytes_ = 0;
-    std::optional<budget::Int128> lowestOverKbps_;
     std::optional<TryRecord> best_;
 };
 

@@ -114,7 +114,11 @@ bool FitPlan::EncodesAudio() const {
 }
 
 std::string FileArgument(const std::filesystem::path& path) {
-    return "file:" + std::filesystem::absolute(path).string();
+    // A front end gives absolute paths; one that cannot be made so (the
+    // working folder is gone) is passed as it is, for ffmpeg to refuse.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return "file:" + (error ? path : absolute).string();
 }
 
 std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const SourceMedia& source) {
@@ -209,6 +213,9 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
             planned.bitsPerSecond = choice.bitsPerSecond;
             break;
         }
+        planned.durationSeconds = std::min(
+            track.durationSeconds > Rational(0) ? track.durationSeconds : plan.durationSeconds,
+            plan.durationSeconds);
         plan.audio.push_back(planned);
     }
     for (const OtherStreamFacts& other : source.others) {

@@ -25,6 +25,10 @@ struct PlannedAudio {
     std::string codec;                // the codec written: the source's for a copy
     std::string encoder;              // ffmpeg's encoder for Encode ("aac", "libopus")
     budget::Int128 bitsPerSecond = 0; // asked of the encoder, or measured for a copy
+    // Where the track lies against the picture in the output: its start
+    // after the video's, and how long it lasts.
+    budget::Rational startSeconds{0};
+    budget::Rational durationSeconds{0};
 };
 
 struct PictureSize {

@@ -5,6 +5,10 @@
 // that a finished file moves onto its final name in one rename. Every name
 // the job uses is registered; removing the job removes those and the folder,
 // and never a file the job did not make.
+//
+// A job holds a lock (flock) on a file in its folder for as long as it runs,
+// so that a later job into the same output can tell a living job's folder
+// from one left by a job that was killed, and clear the dead one.
 
 #include <filesystem>
 #include <optional>
@@ -16,9 +20,21 @@ namespace quillmere::fit {
 
 class JobFolder {
 public:
-    // A new folder ".<output name>.fit-XXXXXX" in the output's folder.
+    // A new, locked folder ".<output name>.fit-XXXXXX" in the output's
+    // folder (the name shortened to keep within NAME_MAX). Nothing, with
+    // `error` and `errorNumber` (errno) set, when it cannot be made.
     [[nodiscard]] static std::optional<JobFolder> Create(const std::filesystem::path& output,
-                                                         std::string& error);
+                                                         std::string& error, int& errorNumber);
+
+    // Removes the folders of dead jobs into `output`: those whose lock no
+    // living job holds (or, made before locks, untouched for a minute). Only
+    // files matching `names` (as File() takes them) are removed, and a
+    // folder with anything else in it stays. Returns the folders removed.
+    static std::vector<std::filesystem::path>
+    RemoveDeadFolders(const std::filesystem::path& output, const std::vector<std::string>& names);
+
+    // The start of every work folder's name for `output`.
+    [[nodiscard]] static std::string FolderPrefix(const std::filesystem::path& output);
 
     JobFolder(JobFolder&& other) noexcept;
     JobFolder& operator=(JobFolder&& other) noexcept;
@@ -46,11 +62,12 @@ public:
     [[nodiscard]] std::vector<std::filesystem::path> Existing() const;
 
 private:
-    explicit JobFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    JobFolder(std::filesystem::path folder, int lock) : folder_(std::move(folder)), lock_(lock) {}
     [[nodiscard]] bool IsRegistered(const std::string& file) const;
 
     std::filesystem::path folder_;
     std::vector<std::string> names_;
+    int lock_ = -1;
 };
 
 // Whether two paths name the same file (also through links), by device and inode.

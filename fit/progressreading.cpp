@@ -29,11 +29,17 @@ std::optional<double> Speed(std::string_view text) {
     text.remove_suffix(1);
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0)) {
+    // Beyond any encoder's speed is no measurement: it is shown as unknown.
+    constexpr double kFastest = 10000;
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0) ||
+        value > kFastest) {
         return std::nullopt;
     }
     return value;
 }
+
+// A position beyond a hundred years of output is no position.
+constexpr std::int64_t kLatestMicroseconds = 100LL * 366 * 24 * 3600 * 1'000'000;
 
 } // namespace
 
@@ -75,7 +81,8 @@ void ProgressReader::TakeLine(std::string_view line) {
     const std::string_view value = line.substr(equals + 1);
     if (key == "out_time_us") {
         // ffmpeg 5.1 also writes out_time_ms, in microseconds as well; one is enough.
-        if (const std::optional<std::int64_t> time = WholeNumber(value)) {
+        if (const std::optional<std::int64_t> time = WholeNumber(value);
+            time && *time <= kLatestMicroseconds) {
             pending_.outTimeMicroseconds = *time;
         }
     } else if (key == "total_size") {

@@ -1076,7 +1076,9 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
             for (const std::string& line : result.encoderLines) {
                 lines << QString::fromStdString(line);
             }
-            text += QStringLiteral("\nffmpeg said:\n") + lines.join(QLatin1Char('\n'));
+            text +=
+                QStringLiteral("\n%1 said:\n").arg(QString::fromStdString(result.failedProgram)) +
+                lines.join(QLatin1Char('\n'));
         }
         if (!result.failedCommand.empty()) {
             text +=

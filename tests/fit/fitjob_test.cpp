@@ -120,7 +120,8 @@ protected:
 fs::path FitJobTest::root_;
 
 TEST_F(FitJobTest, FitsIntoEachContainerAndLeavesNothingBehind) {
-    for (const std::string output : {"fit.mp4", "fit.webm"}) {
+    // Every container: the check of a try's streams must take each one's own timing.
+    for (const std::string output : {"fit.mp4", "fit.webm", "fit.mkv", "fit.avi", "fit.ts"}) {
         const std::set<std::string> before = Listing();
         const JobResult result = Run(Request(output, 600'000));
         ASSERT_EQ(result.end, JobEnd::Fitted) << result.message;
@@ -224,7 +225,7 @@ TEST_F(FitJobTest, TheSourceAndAnExistingFileAreNeverWrittenOver) {
     std::ofstream(root_ / "taken.mp4") << "someone's file";
     const JobResult taken = Run(Request("taken.mp4", 600'000));
     EXPECT_EQ(taken.end, JobEnd::OutputRefused);
-    EXPECT_NE(taken.message.find("--force"), std::string::npos);
+    EXPECT_TRUE(taken.outputExists) << taken.message;
 
     fs::create_hard_link(root_ / "source.mkv", root_ / "alias.mkv");
     FitRequest request = Request("alias.mkv", 600'000);
