@@ -41,8 +41,10 @@ struct FileParts {
 
 // The margin when none is given, in percent of the limit: room for the
 // encoders' miss, the audio's and the video's together, beside the container
-// model's error.
-inline const Rational kDefaultMarginPercent(1);
+// model's error. fit_bench at the default preset found every first try in mp4
+// within it with room to spare (kMeasuredEncoderMissPercent), and the files
+// 98.7 % full on the mean; at 1 % they would have been 0.5 % emptier.
+inline const Rational kDefaultMarginPercent(1, 2);
 // The encoders' miss as measured: the most that a first try's file came out
 // beyond its budget (the limit less the default margin), in percent of the
 // limit. Still the figure of two early encodes (AAC's +0.23 % and libx264's

@@ -13,6 +13,12 @@ namespace quillmere::cli {
 
 // The margin is the default one.
 [[nodiscard]] bool MarginIsDefault(const TargetRequest& request);
+// "first tries measured at least 0.14% of the limit under their budget": the
+// encoders' miss as the benchmark measured it (kMeasuredEncoderMissPercent).
+[[nodiscard]] std::string MeasuredMissText();
+// A margin of 0, or one below a measured miss over the budget: the file may
+// come out over the limit.
+[[nodiscard]] bool MarginBelowMeasuredMiss(const budget::Rational& marginPercent);
 // "margin: 1% of the limit by default, ...": for the default margin and for
 // one below the encoders' measured miss; nothing for another given margin.
 [[nodiscard]] std::optional<std::string> MarginNote(const TargetRequest& request);

@@ -41,11 +41,9 @@ std::string ContainerDetail(const TargetRequest& request) {
 std::string MarginDetail(const TargetRequest& request) {
     std::string text = DecimalText(request.marginPercent) + "% of the limit";
     if (MarginIsDefault(request)) {
-        text += ", the default: room for the encoders' miss (up to " +
-                DecimalText(budget::kMeasuredEncoderMissPercent) + "% measured)";
-    } else if (request.marginPercent < budget::kMeasuredEncoderMissPercent) {
-        text += ", less than the encoders' measured miss of up to " +
-                DecimalText(budget::kMeasuredEncoderMissPercent) + "%";
+        text += ", the default: room for the encoders' miss (" + MeasuredMissText() + ")";
+    } else if (MarginBelowMeasuredMiss(request.marginPercent)) {
+        text += ", less room than the encoders' miss may need (" + MeasuredMissText() + ")";
     }
     return text;
 }

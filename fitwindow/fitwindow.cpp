@@ -296,7 +296,8 @@ QGroupBox* FitWindow::BuildTargetBox() {
     margin_->setDecimals(2);
     margin_->setSingleStep(0.5);
     margin_->setSuffix(QStringLiteral(" %"));
-    margin_->setValue(1);
+    margin_->setValue(static_cast<double>(budget::kDefaultMarginPercent.Numerator()) /
+                      static_cast<double>(budget::kDefaultMarginPercent.Denominator()));
     margin_->setToolTip(QStringLiteral("A share of the limit left free for the encoders' miss"));
     form->addRow(QStringLiteral("Mar&gin:"), margin_);
 
