@@ -46,11 +46,13 @@ struct FileParts {
 // 98.7 % full on the mean; at 1 % they would have been 0.5 % emptier.
 inline const Rational kDefaultMarginPercent(1, 2);
 // The encoders' miss as measured: the most that a first try's file came out
-// beyond its budget (the limit less the default margin), in percent of the
-// limit. Still the figure of two early encodes (AAC's +0.23 % and libx264's
-// +0.11 %), until bench/fit_bench has measured it at the default preset. A
-// margin below it risks a file over the limit.
-inline const Rational kMeasuredEncoderMissPercent(34, 100);
+// beyond its budget (the limit less the margin), in percent of the limit;
+// below 0 when every first try came in under it. bench/fit_bench over its
+// synthetic corpus in mp4 at the default preset medium, with the default
+// margin (AAC at 128k, libx264 with its second pass's VBV), on 2026-12-17:
+// every first try fitted, the closest 0.14 % of the limit under its budget
+// (veryfast 0.10 %, slow 0.17 %). The answers name it beside the margin.
+inline const Rational kMeasuredEncoderMissPercent(-14, 100);
 
 // The margin rule: `marginPercent` percent of the limit is left free.
 [[nodiscard]] Rational MarginBytes(Int128 limitBytes, const Rational& marginPercent);
