@@ -138,6 +138,7 @@ Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
     TargetRequest budget;
     budget.question = TargetQuestion::VideoRate;
     budget.streams = plan.streams;
+    budget.sourceCeilingKbps = plan.sourceCeilingKbps;
     budget.limitBytes = fit.limitBytes;
     budget.limitText = fit.limitName;
     budget.marginPercent = fit.marginPercent;

@@ -43,6 +43,9 @@ struct TargetRequest {
     bool containerGiven = false; // else none, and no overhead is counted
     std::optional<budget::Rational> videoBitsPerSecond;
     std::optional<EncodedTry> encoded;
+    // A source's own video rate, which a first try never goes above (more
+    // bits would not make its picture better).
+    std::optional<budget::Int128> sourceCeilingKbps;
     bool explain = false;
     bool json = false;
     bool ffmpeg = false;

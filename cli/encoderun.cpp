@@ -76,7 +76,8 @@ std::string Clock(double seconds) {
 }
 
 std::string StepName(const fit::JobProgress& progress) {
-    if (progress.state == fit::JobState::SecondPass || progress.state == fit::JobState::Judging) {
+    if (progress.state == fit::JobState::SecondPass || progress.state == fit::JobState::Judging ||
+        progress.state == fit::JobState::CheckingEnd) {
         return "try " + std::to_string(progress.tryNumber) + ", " +
                std::string(fit::JobStateName(progress.state));
     }

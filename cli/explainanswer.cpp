@@ -141,6 +141,10 @@ void WriteVideoRateExplanation(std::ostream& out, const TargetRequest& request,
         BytesLine(out, "video", '-', budget.parts.video,
                   budget::ToDecimalString(budget.videoKbps) + " kbit/s for " + duration);
         BytesLine(out, "unused", '=', budget.Unused(), "less than 1 kbit/s of video");
+        if (answer.atSourceRate) {
+            Line(out, "first try", ' ', std::to_string(answer.kbps), "kbit/s",
+                 "the source's own video rate: more would not make its picture better");
+        }
     } else {
         BytesLine(out, "video", '-', budget.parts.video,
                   budget::ToDecimalString(budget::kLeastVideoKbps) + " kbit/s for " + duration +

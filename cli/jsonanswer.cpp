@@ -71,7 +71,12 @@ void WriteVideoRateJson(std::ostream& out, const TargetRequest& request,
     if (budget.Fits()) {
         json["video_bytes"] = Number(budget.parts.video);
         json["unused_bytes"] = Number(budget.Unused());
-        json["video_kbps"] = budget::ToInt64(budget.videoKbps);
+        // The rate to encode at: the budget's, or a source's own when lower.
+        json["video_kbps"] = answer.atSourceRate ? answer.kbps : budget::ToInt64(budget.videoKbps);
+        if (request.sourceCeilingKbps) {
+            json["budget_video_kbps"] = budget::ToInt64(budget.videoKbps);
+            json["source_video_kbps"] = budget::ToInt64(*request.sourceCeilingKbps);
+        }
     } else {
         json["video_bytes"] = nullptr;
         json["over_bytes"] = Number(-budget.Unused()); // even at the least rate

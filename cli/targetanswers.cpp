@@ -93,6 +93,10 @@ OrRefusal<VideoRateAnswer> AnswerVideoRate(const TargetRequest& request) {
             return answer;
         }
         answer.kbps = ToInt64(answer.budget.videoKbps);
+        if (request.sourceCeilingKbps && answer.budget.videoKbps > *request.sourceCeilingKbps) {
+            answer.kbps = ToInt64(*request.sourceCeilingKbps);
+            answer.atSourceRate = true;
+        }
         return answer;
     });
 }

@@ -26,8 +26,9 @@ struct NextTry {
 struct VideoRateAnswer {
     budget::TargetBudget budget;
     std::optional<NextTry> next;
-    std::int64_t kbps = 0;   // the rate to encode at: after an encode, the next try's
-    std::string nothingFits; // why there is no rate; empty when there is one
+    std::int64_t kbps = 0;     // the rate to encode at: after an encode, the next try's
+    bool atSourceRate = false; // kbps is the source's own rate, below the budget's
+    std::string nothingFits;   // why there is no rate; empty when there is one
     [[nodiscard]] bool Fits() const { return nothingFits.empty(); }
     // The encode already fits the limit.
     [[nodiscard]] bool KeepsTheEncode() const { return next && next->step.fits; }

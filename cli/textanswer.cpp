@@ -37,7 +37,11 @@ void WriteVideoRateText(std::ostream& out, const TargetRequest& request,
             << " already fits: " << budget::ToDecimalString(request.encoded->actualBytes)
             << " B of the " << DecimalText(answer.budget.limitBytes) << " B limit\n";
     } else {
-        out << answer.kbps << " kbit/s\n";
+        out << answer.kbps << " kbit/s"
+            << (answer.atSourceRate ? " (the source's own video rate; the budget allows " +
+                                          budget::ToDecimalString(answer.budget.videoKbps) + ")"
+                                    : "")
+            << "\n";
     }
     if (request.ffmpeg && answer.HasRate()) {
         for (const std::string& line : FfmpegCommands(request.streams, answer.kbps)) {

@@ -1,5 +1,6 @@
 #include "fitjob.h"
 
+#include "picturequality.h"
 #include "quantityparsing.h"
 #include "sourceprobe.h"
 #include "tryjudge.h"
@@ -82,6 +83,8 @@ std::string_view JobStateName(JobState state) {
         return "checking";
     case JobState::CheckingEnd:
         return "checking the end";
+    case JobState::MeasuringPicture:
+        return "measuring the picture";
     case JobState::Done:
         return "done";
     case JobState::Failed:
@@ -228,7 +231,8 @@ void FitJob::Report() {
     JobProgress progress;
     progress.state = state_;
     // The try running or being judged; judged tries are counted once recorded.
-    const bool inTry = state_ == JobState::SecondPass || state_ == JobState::Judging;
+    const bool inTry = state_ == JobState::SecondPass || state_ == JobState::Judging ||
+                       state_ == JobState::CheckingEnd;
     progress.tryNumber = static_cast<int>(result_.tries.size()) + (inTry ? 1 : 0);
     progress.videoKbps = state_ == JobState::FirstPass ? firstKbps_ : tryKbps_;
     if (reportsProgress_) {
@@ -311,6 +315,14 @@ bool FitJob::DiskLooksFull() const {
 
 void FitJob::ChildEnded(const platform::ChildExit& exit) {
     const std::string program = std::filesystem::path(command_.front()).filename().string();
+    if (state_ == JobState::MeasuringPicture) {
+        // A figure for people: a measure that fails costs the figure, not the file.
+        if (exit.Succeeded()) {
+            result_.pictureSsim = ReadSsim(childErr_);
+        }
+        Publish();
+        return;
+    }
     if (!exit.Succeeded()) {
         Failed(exit.exited ? program + " exited with status " + std::to_string(exit.status)
                            : program + " was ended by signal " + std::to_string(exit.signal));
@@ -517,6 +529,15 @@ void FitJob::Conclude(TryStop stop) {
                    std::string(StopReasonText(stop)) + "). Nothing was written");
         return;
     }
+    Launch(JobState::MeasuringPicture,
+           SsimCommand(request_.ffmpeg, request_.source, folder_->Path() / kWorkNames[3],
+                       Rational(0), plan_.durationSeconds),
+           false);
+}
+
+void FitJob::Publish() {
+    const int tries = static_cast<int>(result_.tries.size());
+    const std::string triesText = std::to_string(tries) + (tries == 1 ? " try" : " tries");
     if (!SourceStillHeld()) {
         return;
     }
@@ -528,10 +549,19 @@ void FitJob::Conclude(TryStop stop) {
         return;
     }
     result_.outputBytes = best_->bytes;
-    Finish(JobEnd::Fitted, request_.output.string() + ": " + budget::ToGroupedString(best_->bytes) +
-                               " B of the " + budget::ToGroupedString(request_.limitBytes) +
-                               " B limit (" + Percent(best_->bytes, request_.limitBytes) +
-                               " full), in " + triesText);
+    Finish(
+        JobEnd::Fitted,
+        request_.output.string() + ": " + budget::ToGroupedString(best_->bytes) + " B of the " +
+            budget::ToGroupedString(request_.limitBytes) + " B limit (" +
+            Percent(best_->bytes, request_.limitBytes) + " full), in " + triesText +
+            (result_.pictureSsim
+                 ? "; the picture " + std::string(QualityWords(*result_.pictureSsim)) + " (SSIM " +
+                       budget::ToFixedString(
+                           Rational(static_cast<Int128>(std::llround(*result_.pictureSsim * 1000)),
+                                    1000),
+                           3) +
+                       ")"
+                 : std::string()));
 }
 
 void FitJob::Finish(JobEnd end, std::string message) {

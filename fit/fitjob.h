@@ -13,6 +13,7 @@
 //   SecondPass      try n at a rate                     audio, pass logs, try, best
 //   Judging         the try's streams, packet by packet  audio, pass logs, try, best
 //   CheckingEnd     decoding the try's last seconds      audio, pass logs, try, best
+//   MeasuringPicture the kept file against the source    audio, pass logs, best
 //   Done            the kept file is under its final name; the folder is gone
 //   Failed, Cancelled                                   the folder is gone
 // "best" is the fitting file kept so far; a try replaces it only when it fits,
@@ -46,6 +47,7 @@ enum class JobState {
     SecondPass,
     Judging,
     CheckingEnd,
+    MeasuringPicture,
     Done,
     Failed,
     Cancelled
@@ -84,6 +86,7 @@ struct JobResult {
     std::string failedProgram;                 // its name: "ffmpeg", "ffprobe"
     std::string failedCommand;                 // the command that failed, to repeat it
     bool outputExists = false;                 // refused: the output exists and may be replaced
+    std::optional<double> pictureSsim;         // the kept file's likeness to the source, 0 to 1
 };
 
 struct JobEvents {
@@ -134,6 +137,7 @@ private:
     void AfterJudging();
     void AfterCheckingEnd();
     void Conclude(TryStop stop);
+    void Publish();
     void Report();
 
     FitRequest request_;

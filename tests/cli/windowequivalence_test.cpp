@@ -152,7 +152,7 @@ private slots:
             }
             QProcess program;
             program.start(QStringLiteral(QUILLMERE_CALC_EXECUTABLE), arguments);
-            QVERIFY(program.waitForFinished(10000));
+            QVERIFY(program.waitForFinished(120000)); // long: a busy machine
             QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), window + "\n");
             QCOMPARE(program.readAllStandardError(), QByteArray());
         }

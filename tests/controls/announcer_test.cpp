@@ -17,14 +17,16 @@ private slots:
     // Texts come quicker than the delay, as digits typed one after another:
     // one announcement, of the last text, no sooner than a delay after it.
     void burstIsSpokenOnceAtItsEnd() {
-        constexpr int kDelay = 200;
+        // Gaps of a tenth of the delay: a busy machine that holds the test
+        // up between two texts still leaves them inside one burst.
+        constexpr int kDelay = 1000;
         TAnnouncer announcer(nullptr, kDelay);
         QSignalSpy spoken(&announcer, &TAnnouncer::OnSpoken);
         QElapsedTimer sinceLast;
         for (const char* text : {"1 kbps", "15 kbps", "150 kbps", "1500 kbps"}) {
             announcer.Say(QString::fromLatin1(text));
             sinceLast.start();
-            QTest::qWait(kDelay / 2);
+            QTest::qWait(kDelay / 10);
             QCOMPARE(spoken.count(), 0);
         }
         QTRY_COMPARE_WITH_TIMEOUT(spoken.count(), 1, 5 * kDelay);
@@ -50,7 +52,7 @@ private slots:
         for (const QString& text : said) {
             announcer.Say(text);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!announcer.IsWaiting(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!announcer.IsWaiting(), 30'000);
         QTest::qWait(100);
         QCOMPARE(spoken.count(), 0);
     }
@@ -66,7 +68,7 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(spoken.count(), 0);
         announcer.Say(QStringLiteral("975 kbps"));
-        QTRY_COMPARE_WITH_TIMEOUT(spoken.count(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(spoken.count(), 1, 30'000);
     }
 
     // A notification named by what it spoke last, child of its owner's

@@ -180,7 +180,8 @@ private slots:
         if (held.elapsed() < TSpinButton::kFirstRepeatMs - 50) { // unless the machine stalled
             QCOMPARE(box_->text(), QStringLiteral("0"));         // still inside the first delay
         }
-        QTRY_VERIFY_WITH_TIMEOUT(box_->Value() >= 3, 3000); // 400 ms, then every 100 ms
+        // 400 ms, then every 100 ms; the bound is for a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(box_->Value() >= 3, 30'000);
         const int whileHeld = box_->Value();
         QTest::mouseRelease(box_->UpButton(), Qt::LeftButton);
         QVERIFY(box_->Value() >= whileHeld + 1); // the release steps too

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -51,6 +52,7 @@ struct World {
     double videoSeconds = kSeconds;               // as a try's packets span
     std::string secondPassErr;                    // what the second pass says
     bool hangInFirstPass = false;
+    bool throwInSecondPass = false;
     std::function<void()> duringFirstPass;
     std::vector<Int128> secondPassKbps; // the rates asked, in order
     int started = 0;
@@ -121,6 +123,13 @@ public:
         if (Has(argv, "-sseof")) {
             return Child("");
         }
+        if (Has(argv, "-lavfi")) { // the picture against the source
+            return std::make_unique<FakeChild>(
+                "",
+                "[Parsed_ssim_7 @ 0x1] SSIM Y:0.95 (13.0) U:0.96 (14.0) V:0.96 (14.0) All:0.9512 "
+                "(13.1)\n",
+                false);
+        }
         if (Has(argv, "-vn")) { // the audio pass
             WriteBytes(PathOf(argv.back()), world_.audioBytes);
             return Child(progressEnd);
@@ -133,6 +142,9 @@ public:
                 world_.duringFirstPass();
             }
             return std::make_unique<FakeChild>("", "", world_.hangInFirstPass);
+        }
+        if (world_.throwInSecondPass) {
+            throw std::runtime_error("a fault of the runner");
         }
         world_.secondPassKbps.push_back(kbps);
         WriteBytes(PathOf(argv.back()), world_.tryBytes(kbps));
@@ -225,6 +237,10 @@ TEST_F(FitJobStatesTest, FitsAndLeavesOnlyTheOutput) {
     const JobResult result = Run(Request());
     ASSERT_EQ(result.end, JobEnd::Fitted) << result.message;
     EXPECT_EQ(Listing(), (std::set<std::string>{"source.mkv", "out.mp4"}));
+    ASSERT_TRUE(result.pictureSsim);
+    EXPECT_NE(result.message.find("the picture looks a little softer than the source (SSIM 0.951)"),
+              std::string::npos)
+        << result.message;
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(root_ / "out.mp4")), result.outputBytes);
 }
 
@@ -305,6 +321,25 @@ TEST_F(FitJobStatesTest, AChildThatHangsIsEndedAndNamed) {
     const JobResult result = Run(Request(), 0.05);
     EXPECT_EQ(result.end, JobEnd::Stalled) << result.message;
     EXPECT_NE(result.message.find("first pass stalled"), std::string::npos) << result.message;
+    EXPECT_EQ(Listing(), (std::set<std::string>{"source.mkv"}));
+}
+
+TEST_F(FitJobStatesTest, AnExceptionThroughTheJobStillRemovesItsFiles) {
+    world_.throwInSecondPass = true;
+    const FitRequest request = Request();
+    {
+        FitJob job(request, std::get<FitPlan>(PlanFit(request, Source())), {},
+                   std::make_unique<FakeRunner>(world_));
+        EXPECT_THROW(
+            {
+                job.Start();
+                while (!job.Finished()) {
+                    job.Advance();
+                }
+            },
+            std::runtime_error);
+        EXPECT_FALSE(job.ExistingFiles().empty()); // the audio and the pass log, so far
+    }
     EXPECT_EQ(Listing(), (std::set<std::string>{"source.mkv"}));
 }
 

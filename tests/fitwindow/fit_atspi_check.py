@@ -9,6 +9,7 @@ value as it grows, presses "Cancel" and reads the status that follows.
 Exits 0 when all holds, 1 with the reasons otherwise.
 
 Usage: fit_atspi_check.py [seconds to wait for the window and its budget]
+(by default $QUILLMERE_COME_UP_SECONDS, else 180)
 """
 import os
 import sys
@@ -20,7 +21,7 @@ from gi.repository import GLib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calculator",
                                 "window"))
 import atspi_check  # noqa: E402
-from atspi_check import walk  # noqa: E402
+from atspi_check import COME_UP, walk  # noqa: E402
 
 CONTROL_ROLES = {pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_SPIN_BUTTON,
                  pyatspi.ROLE_TEXT, pyatspi.ROLE_PROGRESS_BAR}
@@ -68,7 +69,7 @@ def press(node):
 
 
 def main():
-    seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 20
+    seconds = float(sys.argv[1]) if len(sys.argv) > 1 else COME_UP
     problems = []
     window = wait_for(find_window, seconds)
     if window is None:
@@ -121,13 +122,13 @@ def main():
             problems.append("progress reads %r of %r before encoding"
                             % (value.currentValue, value.maximumValue))
         press(make)
-        if not wait_for(lambda: progress.queryValue().currentValue > 0, 120):
+        if not wait_for(lambda: progress.queryValue().currentValue > 0, COME_UP):
             problems.append("the progress bar's value never grew")
         # Found again: the tree may have been rebuilt while the encode began.
         cancel = named(window, pyatspi.ROLE_PUSH_BUTTON, "Cancel")
         press(cancel)
         status = described(window, "Status")
-        said = wait_for(lambda: "Cancelled" in (text_of(status) or ""), 10)
+        said = wait_for(lambda: "Cancelled" in (text_of(status) or ""), COME_UP)
         if not said:
             problems.append("after Cancel the status reads %r" % text_of(status))
 

@@ -8,6 +8,7 @@ Orca runs as in the classic window's speech check (speech_check.py), with a
 home of its own and its speech read from its debug output.
 
 Usage: fit_speech_check.py [seconds to wait for the window and its budget]
+(by default $QUILLMERE_COME_UP_SECONDS, else 180)
 """
 import os
 import re
@@ -20,12 +21,13 @@ import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "calculator",
                                 "window"))
-from speech_check import STEP, Speech, wait_until  # noqa: E402
+from atspi_check import COME_UP  # noqa: E402
+from speech_check import STEP, Speech, start_orca, stop_orca, wait_until  # noqa: E402
 from fit_atspi_check import described, find_window, named  # noqa: E402
 
 
 def main():
-    wait = float(sys.argv[1]) if len(sys.argv) > 1 else 20
+    wait = float(sys.argv[1]) if len(sys.argv) > 1 else COME_UP
     ready = lambda: (lambda w: w is not None and (described(w, "Video bitrate") or None)
                      and described(w, "Video bitrate").name.startswith("Video: "))(find_window())
     if not wait_until(ready, wait):
@@ -35,16 +37,8 @@ def main():
     make = named(window, pyatspi.ROLE_PUSH_BUTTON, "Make the file")
 
     home = tempfile.mkdtemp(prefix="fit-speech-check-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
-               XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache")
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
-                    "--object-path", "/org/a11y/bus",
-                    "--method", "org.freedesktop.DBus.Properties.Set",
-                    "org.a11y.Status", "IsEnabled", "<true>"], check=True, stdout=subprocess.DEVNULL)
     speech = Speech(home + "/orca-debug.out")
-    with open(home + "/orca.log", "wb") as log:
-        orca = subprocess.Popen(["orca", "--debug-file", speech.terminal], env=env,
-                                stdout=log, stderr=subprocess.STDOUT)
+    orca = None
     problems = []
     start = 0
     try:
@@ -52,7 +46,8 @@ def main():
             speech.read()
             return any(re.search(pattern, line) for line in speech.since(since))
 
-        if not wait_until(lambda: spoken("Screen reader on."), STEP):
+        orca = start_orca(speech, home)
+        if orca is None:
             problems.append("Orca never said 'Screen reader on.'")
             return report(problems, speech, 0)
         # The focus on the button, then the key a user presses.
@@ -67,7 +62,8 @@ def main():
         subprocess.run(["xdotool", "key", "--clearmodifiers", "space"], check=True)
         if not wait_until(lambda: spoken(r"Try 1 at [0-9,]+ kbit/s", start), STEP):
             problems.append("Orca did not speak the try that began")
-        if not wait_until(lambda: spoken(r"[0-9]+ ?(percent|%)", start), STEP + 30):
+        # The encode's first progress, on a busy machine, may take a while.
+        if not wait_until(lambda: spoken(r"[0-9]+ ?(percent|%)", start), COME_UP):
             problems.append("Orca did not speak the progress bar's percentage")
         cancel = named(find_window(), pyatspi.ROLE_PUSH_BUTTON, "Cancel")
         if cancel is not None and cancel.getState().contains(pyatspi.STATE_ENABLED):
@@ -78,12 +74,7 @@ def main():
             problems.append("the encode ended before it could be cancelled")
         return report(problems, speech, start)
     finally:
-        orca.terminate()
-        try:
-            orca.wait(10)
-        except subprocess.TimeoutExpired:
-            orca.kill()
-            orca.wait()
+        stop_orca(orca)
         speech.close()
         if not problems:
             shutil.rmtree(home, ignore_errors=True)

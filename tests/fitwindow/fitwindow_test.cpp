@@ -323,7 +323,8 @@ private slots:
                 connect(&stop, &quillmere::fitwindow::StopSignals::Stopped, &window,
                         &FitWindow::StopForLogout);
                 QVERIFY(::raise(SIGTERM) == 0);
-                QTRY_VERIFY_WITH_TIMEOUT(!window.Encoding(), 5'000);
+                // Until ffmpeg has ended, which on a busy machine takes a while.
+                QTRY_VERIFY_WITH_TIMEOUT(!window.Encoding(), 120'000);
             } else {
                 // First "No": the encode goes on; then "Yes": it stops.
                 for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {

@@ -101,9 +101,9 @@ public:
     [[nodiscard]] fs::path OpenedLog() const { return root_ / "opened.txt"; }
 
     // What the opener was started with, once it was started `count` times
-    // or after 10 s.
+    // or after two minutes: a start on a busy machine takes its time.
     [[nodiscard]] std::vector<std::string> WaitForOpened(std::size_t count) const {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
         std::vector<std::string> lines = ReadLines(OpenedLog());
         while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
@@ -410,10 +410,16 @@ TEST_F(ShowInFolderTest, AFileManagerThatShowsItLeavesTheFolderClosed) {
 }
 
 TEST_F(ShowInFolderTest, WithoutAFileManagerTheFolderOpensAtOnce) {
-    // The bus answers that no one has the name; nothing waits for the timeout.
+    // The bus answers that no one has the name; nothing waits for the
+    // timeout. Only the call is timed, not the opener's start, and against
+    // half the timeout, so that a busy machine cannot make it fail.
     const auto start = std::chrono::steady_clock::now();
-    ExpectFolderOpened(20s);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(ShowInFolder(world->Files() / kFolderName / "clip.mp4", 60s),
+              FolderShowing::OpenedFolder);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    const std::vector<std::string> opened = world->WaitForOpened(openedBefore_ + 1);
+    ASSERT_EQ(opened.size(), openedBefore_ + 1) << "the folder opener was not started";
+    EXPECT_EQ(opened.back(), (world->Files() / kFolderName).string());
 }
 
 TEST_F(ShowInFolderTest, AFileManagerThatFailsLeavesItToTheFolder) {

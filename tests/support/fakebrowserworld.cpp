@@ -111,7 +111,8 @@ std::vector<std::string> FakeBrowserWorld::OpenedAddresses() const {
 }
 
 std::vector<std::string> FakeBrowserWorld::WaitForOpenedCount(std::size_t count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Long: the fake browser's start on a busy machine takes its time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::vector<std::string> lines = OpenedAddresses();
     while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

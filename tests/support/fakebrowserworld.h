@@ -37,7 +37,7 @@ public:
     // What the fake programs were started with, oldest first: an address for
     // the browser, "editor <argument>" for the editor.
     [[nodiscard]] std::vector<std::string> OpenedAddresses() const;
-    // Waits (at most 10 s) until the browser was started `count` times.
+    // Waits (at most two minutes) until the browser was started `count` times.
     [[nodiscard]] std::vector<std::string> WaitForOpenedCount(std::size_t count) const;
 
 private:

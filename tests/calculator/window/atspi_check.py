@@ -18,8 +18,10 @@ first result, it prints the label's box on the screen as WxH+X+Y (the form
 that ImageMagick's -crop takes) and exits 0.
 
 Usage: atspi_check.py [--result-box] [--x11] [seconds to wait for the window and its first result]
+(by default $QUILLMERE_COME_UP_SECONDS, else 180)
 """
 import ctypes
+import os
 import subprocess
 import sys
 import time
@@ -29,6 +31,10 @@ import pyatspi
 CAPTION_START = "Quillmere v1.0 - "
 FORMATS = ["DivX v3.x ;-)", "DivX v4+ (divx.com)", "VideoCD (MPEG1 fixed)", "Super VideoCD (MPEG2)"]
 HIDDEN_FORMAT = "eXtended VCD (MPEG1 or 2)"
+# Seconds to wait for a program, a window or an answer to come up: long, for
+# a busy machine with two cores; every wait polls, and ends once it holds.
+# desktop-session sets it (tests/support/waiting.bash).
+COME_UP = float(os.environ.get("QUILLMERE_COME_UP_SECONDS", 180))
 # name: (description, value at start)
 SPIN_BOXES = {"Video length": ("Minutes", 90), "CD count": ("", 1), "Desired movie size": ("Mb", 710)}
 
@@ -69,7 +75,7 @@ def targets(node, relation_type):
             for k in range(relation.getNTargets())]
 
 
-def wait_for(condition, seconds=5):
+def wait_for(condition, seconds=COME_UP):
     deadline = time.monotonic() + seconds
     while not condition() and time.monotonic() < deadline:
         time.sleep(0.1)
@@ -190,7 +196,7 @@ def main():
     result_box = "--result-box" in args
     x11 = "--x11" in args
     args = [arg for arg in args if arg not in ("--result-box", "--x11")]
-    deadline = time.monotonic() + (float(args[0]) if args else 20)
+    deadline = time.monotonic() + (float(args[0]) if args else COME_UP)
     window = result = None
     while time.monotonic() < deadline:
         try:

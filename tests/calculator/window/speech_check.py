@@ -10,6 +10,7 @@ new result must be among them, once, with no result of the digits typed on
 the way; no other object may take the focus meanwhile.
 
 Usage: speech_check.py [seconds to wait for the window and its first result]
+(by default $QUILLMERE_COME_UP_SECONDS, else 180)
 """
 import os
 import shutil
@@ -23,15 +24,15 @@ import tty
 import pyatspi
 from gi.repository import GLib
 
-from atspi_check import find_window, result_label, walk
+from atspi_check import COME_UP, find_window, result_label, walk
 
 TYPED = "1500"
 RESULT = "-30 kbps"  # 1500 minutes in 710 MB, DivX 4, audio at 96 kbit/s
 KEY_GAP = 0.25       # seconds between two keys typed
 # Orca and the AT-SPI registry can hold each other up over a key event until
 # D-Bus gives up on the call, after 25 seconds; steps that wait for Orca wait
-# longer than that.
-STEP = 30
+# well beyond that, and Orca's start as long as any program's.
+STEP = 60
 QUIET_AFTER = 1.5    # seconds without a second announcement: three times the announcer's delay
 
 
@@ -104,8 +105,52 @@ def wait_until(condition, seconds):
     return condition()
 
 
+def start_orca(speech, home):
+    """Starts Orca with its home in `home` and its speech read by `speech`,
+    and waits until it has said "Screen reader on.". Orca will not start
+    while another Orca of the same user runs (another test's, or another
+    session's on the machine): then it is started again once that one has
+    gone, within the long bound. Returns the running Orca, or None."""
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
+               XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache")
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                    "--object-path", "/org/a11y/bus",
+                    "--method", "org.freedesktop.DBus.Properties.Set",
+                    "org.a11y.Status", "IsEnabled", "<true>"], check=True, stdout=subprocess.DEVNULL)
+
+    def on():
+        speech.read()
+        return any("Screen reader on." in line for line in speech.lines)
+
+    deadline = time.monotonic() + COME_UP
+    while True:
+        with open(home + "/orca.log", "ab") as log:
+            orca = subprocess.Popen(["orca", "--debug-file", speech.terminal], env=env,
+                                    stdout=log, stderr=subprocess.STDOUT)
+        wait_until(lambda: on() or orca.poll() is not None, max(0.0, deadline - time.monotonic()))
+        if on():
+            return orca
+        if orca.poll() is None:
+            stop_orca(orca)
+            return None
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(1)  # the other Orca may be ending; then ask again
+
+
+def stop_orca(orca):
+    if orca is None:
+        return
+    orca.terminate()
+    try:
+        orca.wait(30)
+    except subprocess.TimeoutExpired:
+        orca.kill()
+        orca.wait()
+
+
 def main():
-    wait = float(sys.argv[1]) if len(sys.argv) > 1 else 20
+    wait = float(sys.argv[1]) if len(sys.argv) > 1 else COME_UP
     problems = []
     if not wait_until(lambda: find_result() is not None, wait):
         print("speech_check: no Quillmere window with its first result", file=sys.stderr)
@@ -116,23 +161,16 @@ def main():
     length, count = boxes["Video length"], boxes["CD count"]
 
     home = tempfile.mkdtemp(prefix="speech-check-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
-               XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache")
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
-                    "--object-path", "/org/a11y/bus",
-                    "--method", "org.freedesktop.DBus.Properties.Set",
-                    "org.a11y.Status", "IsEnabled", "<true>"], check=True, stdout=subprocess.DEVNULL)
     speech = Speech(home + "/orca-debug.out")
-    with open(home + "/orca.log", "wb") as log:
-        orca = subprocess.Popen(["orca", "--debug-file", speech.terminal], env=env,
-                                stdout=log, stderr=subprocess.STDOUT)
+    orca = None
     status = 1
     try:
         def spoken(text, start=0):
             speech.read()
             return any(text in line for line in speech.since(start))
 
-        if not wait_until(lambda: spoken("Screen reader on."), STEP):
+        orca = start_orca(speech, home)
+        if orca is None:
             problems.append("Orca never said 'Screen reader on.'")
             status = report(problems, speech, 0)
             return status
@@ -162,19 +200,17 @@ def main():
         pump()
 
         start = len(speech.lines)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"], check=True)
-        typing_start = time.monotonic() + KEY_GAP
         # A key every quarter second: a steady typist, quicker than the
         # announcer's delay, slow enough for Orca to speak each result if
-        # each were announced.
-        for i, key in enumerate(TYPED):
-            time.sleep(max(0.0, typing_start + i * KEY_GAP - time.monotonic()))
-            subprocess.run(["xdotool", "key", key], check=True)
+        # each were announced. One xdotool for all, so that no start of a
+        # program on a busy machine comes between two keys.
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", str(int(KEY_GAP * 1000)),
+                        "ctrl+a", *TYPED], check=True)
 
         def results():
             speech.read()
             return [line for line in speech.since(start) if "kbps" in line or "possible" in line]
-        if wait_until(lambda: any(RESULT in line for line in results()), STEP + 10):
+        if wait_until(lambda: any(RESULT in line for line in results()), STEP):
             wait_until(lambda: False, QUIET_AFTER)  # a second announcement would come by now
         pump()
         pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
@@ -192,12 +228,7 @@ def main():
         status = report(problems, speech, start)
         return status
     finally:
-        orca.terminate()
-        try:
-            orca.wait(10)
-        except subprocess.TimeoutExpired:
-            orca.kill()
-            orca.wait()
+        stop_orca(orca)
         speech.close()
         if status == 0:
             shutil.rmtree(home, ignore_errors=True)
