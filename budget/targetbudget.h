@@ -43,16 +43,16 @@ struct FileParts {
 // encoders' miss, the audio's and the video's together, beside the container
 // model's error. fit_bench at the default preset found every first try in mp4
 // within it with room to spare (kMeasuredEncoderMissPercent), and the files
-// 98.7 % full on the mean; at 1 % they would have been 0.5 % emptier.
+// 98.3 % full on the mean; at 1 % they would have been half a per cent emptier.
 inline const Rational kDefaultMarginPercent(1, 2);
 // The encoders' miss as measured: the most that a first try's file came out
 // beyond its budget (the limit less the margin), in percent of the limit;
 // below 0 when every first try came in under it. bench/fit_bench over its
 // synthetic corpus in mp4 at the default preset medium, with the default
 // margin (AAC at 128k, libx264 with its second pass's VBV), on 2026-12-17:
-// every first try fitted, the closest 0.14 % of the limit under its budget
-// (veryfast 0.10 %, slow 0.17 %). The answers name it beside the margin.
-inline const Rational kMeasuredEncoderMissPercent(-14, 100);
+// every first try fitted, the fullest 0.08 % of the limit beyond its budget
+// (720p noise for 20 MB; at veryfast +0.19 %, at slow -0.17 %).
+inline const Rational kMeasuredEncoderMissPercent(8, 100);
 
 // The margin rule: `marginPercent` percent of the limit is left free.
 [[nodiscard]] Rational MarginBytes(Int128 limitBytes, const Rational& marginPercent);
