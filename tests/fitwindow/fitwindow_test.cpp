@@ -149,7 +149,7 @@ private slots:
         auto* rate = Described(window, QStringLiteral("Video bitrate"));
         QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s, %2 bits per pixel")
                                    .arg(QString::number(static_cast<long long>(preview.videoKbps)),
-                                        QString::fromStdString(quillmere::budget::ToFixedString(
+                                        QString::fromStdString(quillmere::budget::ToRoundedString(
                                             *preview.bitsPerPixel, 3))));
         // The bar's parts fill it exactly, as the parts fill the limit.
         auto* bar = window.findChild<BudgetBar*>();
