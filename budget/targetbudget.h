@@ -51,7 +51,7 @@ inline const Rational kDefaultMarginPercent(1, 2);
 // synthetic corpus in mp4 at the default preset medium, with the default
 // margin (AAC at 128k, libx264 with its second pass's VBV), on 2026-12-17:
 // every first try fitted, the fullest 0.08 % of the limit beyond its budget
-// (720p noise for 20 MB; at veryfast +0.19 %, at slow -0.17 %).
+// (720p noise for 20 MB; at veryfast +0.19 %, at slow +0.14 %).
 inline const Rational kMeasuredEncoderMissPercent(8, 100);
 
 // The margin rule: `marginPercent` percent of the limit is left free.
