@@ -43,7 +43,7 @@ struct FileParts {
 // encoders' miss, the audio's and the video's together, beside the container
 // model's error. fit_bench at the default preset found every first try in mp4
 // within it with room to spare (kMeasuredEncoderMissPercent), and the files
-// 98.3 % full on the mean; at 1 % they would have been half a per cent emptier.
+// 98.4 % full on the mean; at 1 % they would have been half a per cent emptier.
 inline const Rational kDefaultMarginPercent(1, 2);
 // The encoders' miss as measured: the most that a first try's file came out
 // beyond its budget (the limit less the margin), in percent of the limit;
