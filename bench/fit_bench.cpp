@@ -1,21 +1,29 @@
-// The make-it-fit engine over a corpus of synthetic clips. Each case is one
-// real job (audio pass, first pass, tries), timed, and judged on the file it
-// keeps. The clips are made with ffmpeg's lavfi sources, 640x360 at 30 fps
-// with a stereo sine tone, stored as Motion JPEG with PCM audio so that every
-// source is larger than its limits and its own video rate is above every
-// first try's (no source ceiling applies).
+// The make-it-fit engine over corpora of clips. Each case is one real job
+// (audio pass, first pass, tries), timed, and judged on the file it keeps;
+// beside it runs a plain two-pass ffmpeg encode at the kept rate, the
+// baseline the job's wall time is measured against.
 //
-// It prints every case, then per container how often the first try fits, the
-// tries until one fits and how full the kept file is, the encoder's miss on
-// the first try, and what other margins would have given on the same tries.
+// The synthetic corpus is made with ffmpeg's lavfi sources (a still picture,
+// testsrc2, mandelbrot, noise) at 360, 720 and 1080 lines and 30 fps, with a
+// stereo sine tone, stored as Motion JPEG with PCM audio so that every source
+// is larger than its limits and its own video rate is above every first
+// try's (no source ceiling applies). A corpus is a list of clips, each made
+// once by an ffmpeg command of its own: another corpus is another list.
 //
-// Usage: fit_bench [--quick] [--clip NAMES] [--seconds LIST] [--container NAMES]
-//                  [--limit LIST] [--margin PERCENT] [--preset NAME] [--corpus DIR]
-// Lists are comma-separated. A limit is bits per pixel per frame (0.1) or a
-// named target ("discord"), which is used only where its bits per pixel are
-// at most 1. --corpus keeps the clips in DIR and reuses them on the next run.
-// The exit status is 1 when a case ends without a fitting file, or with a
-// kept file over its limit.
+// It prints every case, then per corpus and preset: per container, clip,
+// height and duration, how often the first try fits, the ffmpeg runs a job
+// took, how full the kept file is, the first try's miss and the time against
+// the plain encode; the cases whose first try missed; what other margins
+// would have given on the same tries; and whether the aims are met.
+//
+// Usage: fit_bench [--quick] [--clip NAMES] [--container NAMES] [--limit LIST]
+//                  [--margin PERCENT] [--preset LIST] [--corpus DIR] [--no-plain]
+// Lists are comma-separated. A limit is bits per pixel per frame (0.05), a
+// size (10MB) or a named target (discord); a size is used only where the
+// video gets at most 1 bit per pixel. --corpus keeps the clips in DIR and
+// reuses them on the next run; --no-plain leaves out the plain encodes, for a
+// quicker look at the first tries alone. The exit status is 1 when a case ends without
+// a fitting file, or with a kept file over its limit.
 
 #include "fitjob.h"
 #include "fitplan.h"
@@ -32,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,18 +58,17 @@ using budget::Container;
 using budget::Int128;
 using budget::Rational;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
 constexpr int kFramesPerSecond = 30;
-constexpr std::string_view kPreset = "veryfast";
+constexpr std::string_view kDefaultPreset = "medium"; // the engine's, as a user gets it
 // A first try whose video packets came out below half the planned video
 // bytes is one the encoder saturates: it has no use for more bits (a still
 // picture), so the file cannot fill its limit at any rate. A rate control
 // that merely undershoots (VP9's, by up to about 5 % here) stays well above it.
 constexpr double kSaturatedBelow = 0.50;
-// The aims with the default margin.
-constexpr double kAimFirstFitShare = 19.0 / 20.0;
-constexpr double kAimMeanFill = 0.97;
+// The aims at the default margin: the first try fits in 39 cases of 40, and
+// the files the encoder does not saturate fill 98.5 % of their limit.
+constexpr double kAimFirstFitShare = 39.0 / 40.0;
+constexpr double kAimMeanFill = 0.985;
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -84,6 +92,10 @@ std::string PercentText(double share) {
 
 std::string SignedPercentText(double share) {
     return Format("%+.2f %%", share * 100.0);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -124,27 +136,6 @@ private:
     fs::path path_;
 };
 
-struct Clip {
-    std::string name;
-    std::string graph;                 // lavfi
-    std::optional<fs::path> file = {}; // a file of its own (--world), used as it is
-};
-
-std::vector<Clip> AllClips() {
-    const std::string rate = std::to_string(kFramesPerSecond);
-    const std::string picture =
-        "size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":rate=" + rate;
-    return {
-        // One frame of the pattern, held: nothing moves.
-        {"still",
-         "testsrc2=" + picture + ",trim=end_frame=1,loop=loop=-1:size=1,setpts=N/" + rate + "/TB"},
-        {"testsrc2", "testsrc2=" + picture},
-        {"mandelbrot", "mandelbrot=" + picture},
-        // New grain in every frame over the moving pattern.
-        {"noise", "testsrc2=" + picture + ",noise=alls=40:allf=t"},
-    };
-}
-
 struct ContainerChoice {
     Container container;
     std::string label; // as printed
@@ -163,23 +154,111 @@ const std::vector<ContainerChoice>& AllContainers() {
     return containers;
 }
 
+const ContainerChoice& Mp4() {
+    return AllContainers().front();
+}
+
+// A clip of a corpus, made once by ffmpeg into the corpus folder.
+struct Clip {
+    std::string corpus;  // "synthetic"
+    std::string name;    // unique within all corpora: the clip's file name
+    std::string content; // what the picture is, for the groups: still, noise, ...
+    int seconds = 0;
+    // ffmpeg's arguments from its inputs to its codecs and muxer; -t and the
+    // output are added.
+    std::vector<std::string> make;
+    std::string extension = ".mkv";
+    // The containers its jobs are made in, unless --container says.
+    std::vector<ContainerChoice> containers{Mp4()};
+};
+
+// The synthetic pictures, as lavfi graphs at a size.
+std::string SyntheticGraph(std::string_view content, int width, int height) {
+    const std::string rate = std::to_string(kFramesPerSecond);
+    const std::string picture =
+        "size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=" + rate;
+    if (content == "still") { // one frame of the pattern, held: nothing moves
+        return "testsrc2=" + picture + ",trim=end_frame=1,loop=loop=-1:size=1,setpts=N/" + rate +
+               "/TB";
+    }
+    if (content == "noise") { // new grain in every frame over the moving pattern
+        return "testsrc2=" + picture + ",noise=alls=40:allf=t";
+    }
+    return std::string(content) + "=" + picture; // testsrc2, mandelbrot
+}
+
+Clip SyntheticClip(const std::string& content, int height, int seconds,
+                   std::vector<ContainerChoice> containers = {Mp4()}) {
+    const int width = height * 16 / 9;
+    Clip clip;
+    clip.corpus = "synthetic";
+    clip.name = content + "-" + std::to_string(height) + "p-" + std::to_string(seconds) + "s";
+    clip.content = content;
+    clip.seconds = seconds;
+    clip.make = {"-f",       "lavfi",    "-i",   SyntheticGraph(content, width, height),
+                 "-f",       "lavfi",    "-i",   "sine=frequency=440:sample_rate=48000",
+                 "-map",     "0:v",      "-map", "1:a",
+                 "-c:v",     "mjpeg",    "-q:v", "2",
+                 "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le",
+                 "-ac",      "2",        "-f",   "matroska"};
+    clip.containers = std::move(containers);
+    return clip;
+}
+
+// The whole synthetic corpus, in mp4: mostly short clips, a few long ones;
+// two short clips also in every other container.
+std::vector<Clip> SyntheticCorpus() {
+    std::vector<Clip> clips;
+    for (const char* content : {"still", "testsrc2", "mandelbrot", "noise"}) {
+        const bool everyContainer =
+            content == std::string_view("testsrc2") || content == std::string_view("noise");
+        clips.push_back(
+            SyntheticClip(content, 360, 10,
+                          everyContainer ? AllContainers() : std::vector<ContainerChoice>{Mp4()}));
+        clips.push_back(SyntheticClip(content, 360, 40));
+        clips.push_back(SyntheticClip(content, 720, 10));
+    }
+    for (const char* content : {"testsrc2", "noise"}) {
+        clips.push_back(SyntheticClip(content, 1080, 10));
+    }
+    clips.push_back(SyntheticClip("noise", 360, 120));
+    return clips;
+}
+
+// A few short clips for the test command: every container at veryfast, and
+// mp4 at the default preset.
+std::vector<Clip> QuickCorpus() {
+    std::vector<Clip> clips;
+    for (const char* content : {"still", "testsrc2", "noise"}) {
+        clips.push_back(SyntheticClip(content, 360, 10, AllContainers()));
+    }
+    return clips;
+}
+
 // A limit as asked: bits per pixel per frame for the video beside the audio
-// at its asked rate, or a named target's bytes.
+// at its asked rate, or bytes.
 struct LimitChoice {
     std::string name;
     std::optional<Rational> bitsPerPixel;
     Int128 bytes = 0;
 };
 
-struct Options {
-    std::vector<Clip> clips;
-    std::vector<int> seconds{10, 40};
+// A preset, and the containers it runs in (empty: each clip's).
+struct PresetChoice {
+    std::string name;
     std::vector<ContainerChoice> containers;
+};
+
+struct Options {
+    std::vector<Clip> clips = SyntheticCorpus();
+    std::vector<PresetChoice> presets{{std::string(kDefaultPreset), {}}};
+    std::optional<std::vector<ContainerChoice>> containers; // all cases', when given
     std::vector<LimitChoice> limits;
     Rational marginPercent = budget::kDefaultMarginPercent;
-    std::string preset{kPreset};
     std::optional<fs::path> corpus;
+    bool plain = true; // the plain two-pass encode beside each job
     bool help = false;
+    bool listClips = false;
 };
 
 Int128 AudioBitsPerSecondFor(Container container) {
@@ -187,17 +266,23 @@ Int128 AudioBitsPerSecondFor(Container container) {
     return budget::FactsOf(container).audioBitsPerSecond;
 }
 
-// The limit's bytes for a clip, when it applies to the clip's duration.
-std::optional<Int128> LimitBytesFor(const LimitChoice& limit, int seconds, Container container) {
-    const Rational pixelsPerSecond = Rational(kWidth * kHeight * kFramesPerSecond);
+// The limit's bytes for a clip, when it applies to it.
+std::optional<Int128> LimitBytesFor(const LimitChoice& limit, const fit::SourceMedia& source,
+                                    Container container) {
+    const Rational seconds = source.durationSeconds;
+    const Rational framesPerSecond = source.video.frames > 0
+                                         ? Rational(source.video.frames) / seconds
+                                         : source.video.averageFrameRate;
+    const Rational pixelsPerSecond =
+        Rational(source.video.width) * Rational(source.video.height) * framesPerSecond;
     if (limit.bitsPerPixel) {
         const Rational bits =
             (*limit.bitsPerPixel * pixelsPerSecond + Rational(AudioBitsPerSecondFor(container))) *
-            Rational(seconds);
+            seconds;
         return (bits / Rational(8)).Floor();
     }
     const Rational videoBits =
-        Rational(limit.bytes * 8) / Rational(seconds) - Rational(AudioBitsPerSecondFor(container));
+        Rational(limit.bytes * 8) / seconds - Rational(AudioBitsPerSecondFor(container));
     if (videoBits / pixelsPerSecond > Rational(1)) {
         return std::nullopt; // above 1 bit per pixel: no one asks that of a clip this size
     }
@@ -205,46 +290,40 @@ std::optional<Int128> LimitBytesFor(const LimitChoice& limit, int seconds, Conta
 }
 
 std::string Usage() {
-    return "usage: fit_bench [--quick] [--clip NAMES] [--seconds LIST] [--container NAMES]\n"
-           "                 [--limit LIST] [--margin PERCENT] [--preset NAME] [--corpus DIR]\n"
-           "  clips: still, testsrc2, mandelbrot, noise; containers: mp4, mkv, webm, avi, ts;\n"
-           "  a limit is bits per pixel per frame (0.1) or a named target (discord);\n"
-           "  --quick: still and testsrc2, 10 s, every container, 0.1 bits per pixel\n"
-           "  --world DIR: also every file in DIR (tests/world/make-world-corpus DIR), at its "
-           "own length\n";
+    return "usage: fit_bench [--quick] [--clip NAMES] [--container NAMES] [--limit LIST]\n"
+           "                 [--margin PERCENT] [--preset LIST] [--corpus DIR] [--no-plain]\n"
+           "  clips: names as listed with --clip list; containers: mp4, mkv, webm, avi, ts;\n"
+           "  a limit is bits per pixel per frame (0.05), a size (10MB) or a named target;\n"
+           "  presets: libx264's names, medium by default;\n"
+           "  --quick: 10 s 360p still, testsrc2 and noise at 0.05 bits per pixel, every\n"
+           "  container at veryfast and mp4 at medium\n";
 }
 
 std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
     Options options;
-    options.clips = AllClips();
-    options.containers = AllContainers();
-    std::vector<std::string> limitTexts{"0.05", "0.1", "0.2", "discord"};
+    std::vector<std::string> limitTexts{"10MB", "20MB", "0.05"};
+    std::vector<Clip> known = SyntheticCorpus();
+    for (const Clip& clip : QuickCorpus()) {
+        if (std::none_of(known.begin(), known.end(),
+                         [&](const Clip& other) { return other.name == clip.name; })) {
+            known.push_back(clip);
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--quick") {
-            options.clips = {AllClips()[0], AllClips()[1]};
-            options.seconds = {10};
-            limitTexts = {"0.1"};
+            options.clips = QuickCorpus();
+            options.presets = {{"veryfast", {}}, {std::string(kDefaultPreset), {Mp4()}}};
+            limitTexts = {"0.05"};
+            continue;
+        }
+        if (word == "--no-plain") {
+            options.plain = false;
             continue;
         }
         if (word == "--help") {
             options.help = true;
             return options;
-        }
-        if (word == "--world" && i + 1 < argc) {
-            // The world corpus (tests/world/make-world-corpus DIR): each file a clip.
-            std::error_code failed;
-            for (const fs::directory_entry& entry : fs::directory_iterator(argv[++i], failed)) {
-                if (entry.is_regular_file()) {
-                    options.clips.push_back(
-                        {"world:" + entry.path().filename().string(), "", entry.path()});
-                }
-            }
-            if (failed) {
-                error = "--world: " + failed.message() + "\n";
-                return std::nullopt;
-            }
-            continue;
         }
         if (i + 1 >= argc) {
             error = word + ": unknown, or without its value\n" + Usage();
@@ -252,29 +331,24 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
         }
         const std::string value = argv[++i];
         if (word == "--clip") {
+            if (value == "list") {
+                options.clips = known;
+                options.listClips = true;
+                return options;
+            }
             options.clips.clear();
             for (const std::string& name : SplitList(value)) {
-                const std::vector<Clip> all = AllClips();
-                const auto found = std::find_if(
-                    all.begin(), all.end(), [&](const Clip& clip) { return clip.name == name; });
-                if (found == all.end()) {
-                    error = "--clip: no clip " + name + "\n" + Usage();
+                const auto found = std::find_if(known.begin(), known.end(), [&](const Clip& clip) {
+                    return clip.name == name;
+                });
+                if (found == known.end()) {
+                    error = "--clip: no clip " + name + " (--clip list names them)\n";
                     return std::nullopt;
                 }
                 options.clips.push_back(*found);
             }
-        } else if (word == "--seconds") {
-            options.seconds.clear();
-            for (const std::string& text : SplitList(value)) {
-                const int seconds = std::atoi(text.c_str());
-                if (seconds < 1 || seconds > 3600) {
-                    error = "--seconds: " + text + " is not a whole number of seconds\n";
-                    return std::nullopt;
-                }
-                options.seconds.push_back(seconds);
-            }
         } else if (word == "--container") {
-            options.containers.clear();
+            std::vector<ContainerChoice> containers;
             for (const std::string& name : SplitList(value)) {
                 const auto& all = AllContainers();
                 const auto found = std::find_if(all.begin(), all.end(), [&](const auto& choice) {
@@ -284,8 +358,9 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
                     error = "--container: no container " + name + "\n" + Usage();
                     return std::nullopt;
                 }
-                options.containers.push_back(*found);
+                containers.push_back(*found);
             }
+            options.containers = containers;
         } else if (word == "--limit") {
             limitTexts = SplitList(value);
         } else if (word == "--margin") {
@@ -296,7 +371,14 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
             }
             options.marginPercent = *margin.value;
         } else if (word == "--preset") {
-            options.preset = value;
+            options.presets.clear();
+            for (const std::string& name : SplitList(value)) {
+                if (!budget::IsPresetWord(name)) {
+                    error = "--preset: no preset " + name + "\n";
+                    return std::nullopt;
+                }
+                options.presets.push_back({name, {}});
+            }
         } else if (word == "--corpus") {
             options.corpus = value;
         } else {
@@ -312,9 +394,13 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
             options.limits.push_back({text + " bpp", bpp, 0});
             continue;
         }
+        if (const budget::ParseResult<Int128> size = budget::ParseByteSize(text); size.value) {
+            options.limits.push_back({text, std::nullopt, *size.value});
+            continue;
+        }
         const budget::TargetPreset* preset = budget::FindTargetPreset(targets, text);
         if (preset == nullptr) {
-            error = "--limit: " + text + " is neither bits per pixel nor a named target" +
+            error = "--limit: " + text + " is neither bits per pixel, a size nor a named target" +
                     (targets.error.empty() ? "" : " (" + targets.error + ")") + "\n";
             return std::nullopt;
         }
@@ -323,51 +409,19 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
     return options;
 }
 
-// A clip of `seconds` in `folder`, made unless it is there already.
-std::optional<fs::path> MakeClip(const fs::path& folder, const Clip& clip, int seconds,
-                                 std::string& error) {
-    if (clip.file) {
-        return clip.file;
-    }
-    const fs::path path = folder / (clip.name + "-" + std::to_string(seconds) + "s.mkv");
+// A clip in `folder`, made unless it is there already.
+std::optional<fs::path> MakeClip(const fs::path& folder, const Clip& clip, std::string& error) {
+    const fs::path path = folder / (clip.name + clip.extension);
     if (fs::exists(path)) {
         return path;
     }
     // A name of this run's own, so that two runs over one corpus never write
     // into each other's clip.
     const fs::path partial = path.string() + ".part-" + std::to_string(::getpid());
-    const platform::ChildRun made = platform::RunToEnd({"ffmpeg",
-                                                        "-nostdin",
-                                                        "-v",
-                                                        "error",
-                                                        "-y",
-                                                        "-f",
-                                                        "lavfi",
-                                                        "-i",
-                                                        clip.graph,
-                                                        "-f",
-                                                        "lavfi",
-                                                        "-i",
-                                                        "sine=frequency=440:sample_rate=48000",
-                                                        "-t",
-                                                        std::to_string(seconds),
-                                                        "-map",
-                                                        "0:v",
-                                                        "-map",
-                                                        "1:a",
-                                                        "-c:v",
-                                                        "mjpeg",
-                                                        "-q:v",
-                                                        "2",
-                                                        "-pix_fmt",
-                                                        "yuvj420p",
-                                                        "-c:a",
-                                                        "pcm_s16le",
-                                                        "-ac",
-                                                        "2",
-                                                        "-f",
-                                                        "matroska",
-                                                        partial.string()});
+    std::vector<std::string> command{"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    command.insert(command.end(), clip.make.begin(), clip.make.end());
+    command.insert(command.end(), {"-t", std::to_string(clip.seconds), partial.string()});
+    const platform::ChildRun made = platform::RunToEnd(command);
     if (!made.exit.Succeeded()) {
         error = made.started ? made.err : made.startError;
         std::error_code ignored;
@@ -433,9 +487,95 @@ std::optional<PacketSplit> SplitOf(const fs::path& file, std::int64_t fileBytes)
     return split;
 }
 
+// The ffmpeg runs of a job, as its progress reports each pass's start.
+struct PassCounts {
+    int audio = 0;
+    int first = 0;
+    int second = 0;
+    [[nodiscard]] int Total() const { return audio + first + second; }
+};
+
+class PassCounter {
+public:
+    void Seen(const fit::JobProgress& progress) {
+        if (progress.state == last_.state && progress.tryNumber == last_.tryNumber) {
+            return;
+        }
+        last_ = progress;
+        switch (progress.state) {
+        case fit::JobState::AudioPass:
+            ++counts_.audio;
+            break;
+        case fit::JobState::FirstPass:
+            ++counts_.first;
+            break;
+        case fit::JobState::SecondPass:
+            ++counts_.second;
+            break;
+        default:
+            break;
+        }
+    }
+    [[nodiscard]] const PassCounts& Counts() const { return counts_; }
+
+private:
+    fit::JobProgress last_;
+    PassCounts counts_;
+};
+
+// A plain two-pass encode of the source at a video rate, with the encoder's
+// options of the table, and its audio encoded in the second pass as the
+// container usually holds it: what a user who knew the rate would run. Its
+// wall time, or nothing when it failed.
+std::optional<double> PlainTwoPassSeconds(const fs::path& source, const fs::path& folder,
+                                          const ContainerChoice& container,
+                                          const std::string& preset, Int128 videoKbps) {
+    const budget::ContainerFacts& facts = budget::FactsOf(container.container);
+    const budget::VideoCodecFacts& codec =
+        budget::FactsOf(budget::DefaultVideoCodec(container.container));
+    const fs::path log = folder / "plain-pass";
+    const auto video = [&](int pass) {
+        std::vector<std::string> options{"-c:v",         std::string(codec.encoder),
+                                         "-b:v",         budget::ToDecimalString(videoKbps) + "k",
+                                         "-pass",        std::to_string(pass),
+                                         "-passlogfile", log.string(),
+                                         "-pix_fmt",     "yuv420p"};
+        const std::vector<std::string> own = codec.passOptions(pass, preset, videoKbps * 1000);
+        options.insert(options.end(), own.begin(), own.end());
+        return options;
+    };
+    const auto pass = [&](int number, std::vector<std::string> tail) {
+        std::vector<std::string> command{"ffmpeg", "-nostdin", "-v",           "error",
+                                         "-y",     "-i",       source.string()};
+        const std::vector<std::string> options = video(number);
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), tail.begin(), tail.end());
+        return platform::RunToEnd(command).exit.Succeeded();
+    };
+    const fs::path output = folder / ("plain" + container.extension);
+    const auto started = std::chrono::steady_clock::now();
+    const bool done = pass(1, {"-an", "-f", "null", "-"}) &&
+                      pass(2, {"-c:a", std::string(facts.audioEncoder), "-b:a",
+                               budget::ToDecimalString(facts.audioBitsPerSecond), "-f",
+                               std::string(facts.muxer), output.string()});
+    const double seconds = SecondsSince(started);
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored)) {
+        if (entry.path().filename().string().starts_with("plain-pass")) {
+            fs::remove(entry.path(), ignored);
+        }
+    }
+    return done ? std::optional<double>(seconds) : std::nullopt;
+}
+
 struct CaseResult {
+    std::string corpus;
     std::string clip;
+    std::string content;
+    int height = 0;
     int seconds = 0;
+    std::string preset;
     ContainerChoice container;
     std::string limitName;
     Int128 limitBytes = 0;
@@ -443,8 +583,10 @@ struct CaseResult {
     fit::JobEnd end = fit::JobEnd::Cancelled;
     std::string message;
     std::vector<fit::TryRecord> tries;
+    PassCounts passes;
     std::int64_t keptBytes = 0; // measured on disk, when Fitted
     double elapsedSeconds = 0;
+    std::optional<double> plainSeconds; // the plain two-pass encode at the kept rate
     double firstBitsPerPixel = 0;
     // The first try against the plan with the measured audio: its video bytes
     // delivered (the file less the audio and the modelled container) over
@@ -471,6 +613,22 @@ struct CaseResult {
         }
         return std::nullopt;
     }
+    // The first try's bytes beyond the limit less the margin, of the limit:
+    // the least margin that fits it.
+    [[nodiscard]] std::optional<double> FirstBeyondBudget() const {
+        if (tries.empty()) {
+            return std::nullopt;
+        }
+        const double limit = static_cast<double>(limitBytes);
+        const double budget = limit * (1.0 - marginPercent / 100.0);
+        return (static_cast<double>(tries.front().bytes) - budget) / limit;
+    }
+    [[nodiscard]] std::optional<double> TimeRatio() const {
+        if (!plainSeconds || *plainSeconds <= 0) {
+            return std::nullopt;
+        }
+        return elapsedSeconds / *plainSeconds;
+    }
     // Judged on the encoder's own delivery, the video packets of the first
     // try when it is kept, so that a container model's over-count does not
     // count as saturation.
@@ -483,26 +641,40 @@ struct CaseResult {
     }
 };
 
-CaseResult RunCase(const Options& options, const fs::path& folder, const fit::SourceMedia& source,
-                   const Clip& clip, int seconds, const ContainerChoice& container,
-                   const LimitChoice& limit, Int128 limitBytes) {
+struct CaseSpec {
+    const Clip* clip = nullptr;
+    fs::path path;
+    const fit::SourceMedia* source = nullptr;
+    ContainerChoice container;
+    LimitChoice limit;
+    Int128 limitBytes = 0;
+    std::string preset;
+};
+
+CaseResult RunCase(const Options& options, const fs::path& folder, const CaseSpec& spec) {
+    const fit::SourceMedia& source = *spec.source;
+    const ContainerChoice& container = spec.container;
     CaseResult result;
-    result.clip = clip.name;
-    result.seconds = seconds;
+    result.corpus = spec.clip->corpus;
+    result.clip = spec.clip->name;
+    result.content = spec.clip->content;
+    result.height = source.video.height;
+    result.seconds = spec.clip->seconds;
+    result.preset = spec.preset;
     result.container = container;
-    result.limitName = limit.name;
-    result.limitBytes = limitBytes;
+    result.limitName = spec.limit.name;
+    result.limitBytes = spec.limitBytes;
     result.marginPercent = ToDouble(options.marginPercent);
 
     fit::FitRequest request;
     request.source = source.path;
     request.output = folder / ("out" + container.extension);
     request.container = container.container;
-    request.limitBytes = limitBytes;
-    request.limitName = limit.name;
+    request.limitBytes = spec.limitBytes;
+    request.limitName = spec.limit.name;
     request.marginPercent = options.marginPercent;
     request.audio = {{fit::AudioChoice::Encode, AudioBitsPerSecondFor(container.container)}};
-    request.encoderPreset = options.preset;
+    request.encoderPreset = spec.preset;
     request.replaceOutput = true;
 
     auto planned = fit::PlanFit(request, source);
@@ -513,14 +685,16 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const fit::So
     const fit::FitPlan plan = std::get<fit::FitPlan>(std::move(planned));
 
     std::vector<std::string> notes;
+    PassCounter passes;
     fit::JobEvents events;
     events.note = [&](const std::string& line) { notes.push_back(line); };
+    events.progress = [&](const fit::JobProgress& progress) { passes.Seen(progress); };
     const auto started = std::chrono::steady_clock::now();
     fit::FitJob job(request, plan, std::move(events));
     job.Start();
     fit::RunFitJob(job, -1, [] { return stopSignal != 0; });
-    result.elapsedSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.elapsedSeconds = SecondsSince(started);
+    result.passes = passes.Counts();
 
     const fit::JobResult& outcome = job.Result();
     result.end = outcome.end;
@@ -532,6 +706,10 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const fit::So
     }
 
     const std::optional<std::vector<std::int64_t>> audio = EncodedAudioOf(notes);
+    const auto kept =
+        std::find_if(result.tries.begin(), result.tries.end(), [&](const fit::TryRecord& record) {
+            return record.fits && record.bytes == result.keptBytes;
+        });
     if (audio && !result.tries.empty()) {
         const budget::StreamSet streams = fit::WithMeasuredAudio(plan, *audio);
         const auto partsAt = [&](Int128 kbps) { return budget::PartsAt(streams, kbps * 1000); };
@@ -541,10 +719,6 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const fit::So
         result.firstMiss = ToDouble((Rational(first.bytes) - beside) / parts.video) - 1.0;
         result.firstBitsPerPixel = ToDouble(fit::BitsPerPixel(plan, first.videoKbps));
         if (result.keptBytes > 0) {
-            const auto kept = std::find_if(
-                result.tries.begin(), result.tries.end(), [&](const fit::TryRecord& record) {
-                    return record.fits && record.bytes == result.keptBytes;
-                });
             const budget::FileParts keptParts =
                 partsAt(kept == result.tries.end() ? first.videoKbps : kept->videoKbps);
             result.keptPlannedVideoBytes = ToDouble(keptParts.video);
@@ -574,6 +748,10 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const fit::So
         }
     }
     fs::remove(request.output, error);
+    if (options.plain && kept != result.tries.end() && stopSignal == 0) {
+        result.plainSeconds =
+            PlainTwoPassSeconds(spec.path, folder, container, spec.preset, kept->videoKbps);
+    }
     return result;
 }
 
@@ -587,15 +765,21 @@ std::string TriesText(const CaseResult& result) {
     return text.empty() ? "no try" : text;
 }
 
+std::string CaseHead(const CaseResult& result) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%-8s %-20s %-4s %-9s %11s B  ", result.preset.c_str(),
+                  result.clip.c_str(), result.container.label.c_str(), result.limitName.c_str(),
+                  budget::ToGroupedString(static_cast<std::int64_t>(result.limitBytes)).c_str());
+    return text;
+}
+
 void PrintCase(const CaseResult& result) {
-    std::printf("%-10s %3d s  %-4s  %-9s %11s B  ", result.clip.c_str(), result.seconds,
-                result.container.label.c_str(), result.limitName.c_str(),
-                budget::ToGroupedString(static_cast<std::int64_t>(result.limitBytes)).c_str());
+    std::string line = CaseHead(result);
     if (result.refusal) {
-        std::printf("refused: %s\n", result.refusal->c_str());
+        std::printf("%srefused: %s\n", line.c_str(), result.refusal->c_str());
         return;
     }
-    std::string line = Format("%.3f", result.firstBitsPerPixel) + " bpp  " + TriesText(result);
+    line += Format("%.3f", result.firstBitsPerPixel) + " bpp  " + TriesText(result);
     if (result.Fitted()) {
         line += "  fill " + PercentText(result.Fill());
     } else {
@@ -616,7 +800,11 @@ void PrintCase(const CaseResult& result) {
     if (result.Saturated()) {
         line += "  SATURATED";
     }
+    line += Format("  runs %.0f", result.passes.Total());
     line += Format("  %.1f s", result.elapsedSeconds);
+    if (const std::optional<double> ratio = result.TimeRatio()) {
+        line += Format(" (%.2fx plain)", *ratio);
+    }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -642,23 +830,25 @@ std::string MeanMinText(const Figures& figures) {
     return PercentText(figures.Mean()) + " / " + PercentText(figures.least);
 }
 
-// The cases that ran a job.
-std::vector<const CaseResult*> Jobs(const std::vector<CaseResult>& results) {
-    std::vector<const CaseResult*> jobs;
-    for (const CaseResult& result : results) {
-        if (!result.refusal) {
-            jobs.push_back(&result);
-        }
-    }
-    return jobs;
-}
-
 std::string MeanRangeText(const Figures& figures) {
     if (figures.count == 0) {
         return "-";
     }
     return SignedPercentText(figures.Mean()) + " " + SignedPercentText(figures.least) + " " +
            SignedPercentText(figures.most);
+}
+
+using CaseGroup = std::vector<const CaseResult*>;
+
+// The cases that ran a job.
+CaseGroup Jobs(const std::vector<CaseResult>& results) {
+    CaseGroup jobs;
+    for (const CaseResult& result : results) {
+        if (!result.refusal) {
+            jobs.push_back(&result);
+        }
+    }
+    return jobs;
 }
 
 // The figures of a group of cases. Fill and misses leave out the saturated.
@@ -668,20 +858,33 @@ struct GroupFigures {
     int firstFits = 0;
     int saturated = 0;
     Figures tries; // until one fits
+    Figures runs;  // ffmpeg runs of the job: audio pass, first pass, second passes
+    Figures audioRuns;
+    Figures firstRuns;
+    Figures secondRuns;
     Figures fill;
     Figures firstMiss;
+    Figures firstBeyondBudget;
     Figures keptVideoMiss;      // the kept file's video packets against the plan
     Figures containerOverCount; // modelled less measured container bytes, of the limit
+    Figures timeRatio;          // the job's wall time over the plain encode's
     double seconds = 0;
 
-    explicit GroupFigures(const std::vector<const CaseResult*>& group) {
+    explicit GroupFigures(const CaseGroup& group) {
         for (const CaseResult* result : group) {
             ++cases;
             firstFits += result->FirstFits() ? 1 : 0;
             fitted += result->Fitted() ? 1 : 0;
             seconds += result->elapsedSeconds;
+            runs.Add(result->passes.Total());
+            audioRuns.Add(result->passes.audio);
+            firstRuns.Add(result->passes.first);
+            secondRuns.Add(result->passes.second);
             if (const std::optional<int> until = result->TriesUntilFit()) {
                 tries.Add(*until);
+            }
+            if (const std::optional<double> ratio = result->TimeRatio()) {
+                timeRatio.Add(*ratio);
             }
             if (result->keptSplit && result->modelledContainerBytes > 0) {
                 containerOverCount.Add((result->modelledContainerBytes -
@@ -698,6 +901,9 @@ struct GroupFigures {
             if (result->firstMiss) {
                 firstMiss.Add(*result->firstMiss);
             }
+            if (const std::optional<double> beyond = result->FirstBeyondBudget()) {
+                firstBeyondBudget.Add(*beyond);
+            }
             if (result->keptSplit && result->keptPlannedVideoBytes > 0) {
                 keptVideoMiss.Add(static_cast<double>(result->keptSplit->video) /
                                       result->keptPlannedVideoBytes -
@@ -707,69 +913,123 @@ struct GroupFigures {
     }
 };
 
-// The groups of a table: each container, all, each clip, each duration.
-std::vector<std::pair<std::string, std::vector<const CaseResult*>>>
-Groups(const std::vector<const CaseResult*>& jobs) {
-    std::vector<std::pair<std::string, std::vector<const CaseResult*>>> groups;
-    for (const ContainerChoice& container : AllContainers()) {
-        std::vector<const CaseResult*> cases;
-        for (const CaseResult* result : jobs) {
-            if (result->container.container == container.container) {
-                cases.push_back(result);
-            }
-        }
-        if (!cases.empty()) {
-            groups.emplace_back(container.label, cases);
-        }
-    }
-    groups.emplace_back("all", jobs);
-    std::map<std::string, std::vector<const CaseResult*>> byClip;
-    std::map<int, std::vector<const CaseResult*>> byLength;
+// Cases grouped by a key, in the key's order.
+template <typename Key>
+std::vector<std::pair<std::string, CaseGroup>>
+GroupedBy(const CaseGroup& jobs, const std::function<Key(const CaseResult&)>& key,
+          const std::function<std::string(const Key&)>& label) {
+    std::map<Key, CaseGroup> groups;
     for (const CaseResult* result : jobs) {
-        byClip[result->clip].push_back(result);
-        byLength[result->seconds].push_back(result);
+        groups[key(*result)].push_back(result);
     }
-    groups.emplace_back("", std::vector<const CaseResult*>{});
-    for (const auto& [clip, cases] : byClip) {
-        groups.emplace_back(clip, cases);
+    std::vector<std::pair<std::string, CaseGroup>> labelled;
+    for (const auto& [value, cases] : groups) {
+        labelled.emplace_back(label(value), cases);
     }
-    for (const auto& [seconds, cases] : byLength) {
-        groups.emplace_back(std::to_string(seconds) + " s", cases);
-    }
-    return groups;
+    return labelled;
 }
 
-void PrintSummary(const std::vector<CaseResult>& results) {
-    const auto groups = Groups(Jobs(results));
-    std::printf("\n%-10s %-7s %-9s %-10s %-19s %-6s %s\n", "", "fits", "1st fits", "tries m/max",
-                "fill mean / min", "satur", "time");
-    for (const auto& [label, cases] : groups) {
-        if (cases.empty()) {
-            std::printf("\n");
-            continue;
+// The rows of one table: each container, all, then each content, height and
+// duration; an empty group is a blank line.
+std::vector<std::pair<std::string, CaseGroup>> Rows(const CaseGroup& jobs) {
+    std::vector<std::pair<std::string, CaseGroup>> rows;
+    for (const ContainerChoice& container : AllContainers()) {
+        CaseGroup cases;
+        std::copy_if(jobs.begin(), jobs.end(), std::back_inserter(cases), [&](const auto* result) {
+            return result->container.container == container.container;
+        });
+        if (!cases.empty()) {
+            rows.emplace_back(container.label, cases);
         }
-        const GroupFigures figures(cases);
-        std::printf("%-10s %3d/%-3d %4d/%-3d  %5.2f %3.0f  %-19s %4d   %6.0f s\n", label.c_str(),
-                    figures.fitted, figures.cases, figures.firstFits, figures.cases,
-                    figures.tries.Mean(), figures.tries.most, MeanMinText(figures.fill).c_str(),
-                    figures.saturated, figures.seconds);
     }
-    std::printf("\n%-10s %-28s %-28s %s\n", "", "1st-try miss mean min max", "kept video vs plan",
-                "container model over, of the limit");
-    for (const auto& [label, cases] : groups) {
+    rows.emplace_back("all", jobs);
+    rows.emplace_back("", CaseGroup{});
+    const auto append = [&](auto groups) { rows.insert(rows.end(), groups.begin(), groups.end()); };
+    append(GroupedBy<std::string>(
+        jobs, [](const CaseResult& result) { return result.content; },
+        [](const std::string& content) { return content; }));
+    append(GroupedBy<int>(
+        jobs, [](const CaseResult& result) { return result.height; },
+        [](const int& height) { return std::to_string(height) + "p"; }));
+    append(GroupedBy<int>(
+        jobs, [](const CaseResult& result) { return result.seconds; },
+        [](const int& seconds) { return std::to_string(seconds) + " s"; }));
+    return rows;
+}
+
+// The tables' sets: each corpus at each preset.
+std::vector<std::pair<std::string, CaseGroup>> Sets(const std::vector<CaseResult>& results) {
+    return GroupedBy<std::pair<std::string, std::string>>(
+        Jobs(results),
+        [](const CaseResult& result) { return std::make_pair(result.corpus, result.preset); },
+        [](const std::pair<std::string, std::string>& key) {
+            return key.first + " corpus, preset " + key.second;
+        });
+}
+
+void PrintSummary(const std::string& title, const CaseGroup& jobs) {
+    const auto rows = Rows(jobs);
+    std::printf("\n== %s\n%-10s %-7s %-8s %-11s %-22s %-19s %-5s %-27s %s\n", title.c_str(), "",
+                "fits", "1st fits", "tries m/max", "ffmpeg runs a+1+2 max", "fill mean / min",
+                "satur", "1st-try miss mean min max", "time, x plain mean max");
+    for (const auto& [label, cases] : rows) {
         if (cases.empty()) {
             std::printf("\n");
             continue;
         }
-        const GroupFigures figures(cases);
-        std::printf("%-10s %-28s %-28s %s\n", label.c_str(),
-                    MeanRangeText(figures.firstMiss).c_str(),
-                    MeanRangeText(figures.keptVideoMiss).c_str(),
-                    MeanRangeText(figures.containerOverCount).c_str());
+        const GroupFigures f(cases);
+        const std::string runs =
+            Format("%.2f", f.runs.Mean()) + " (" + Format("%.1f", f.audioRuns.Mean()) + "+" +
+            Format("%.1f", f.firstRuns.Mean()) + "+" + Format("%.2f", f.secondRuns.Mean()) + ") " +
+            Format("%.0f", f.runs.most);
+        const std::string time = Format("%.0f s, ", f.seconds) +
+                                 (f.timeRatio.count == 0 ? std::string("-")
+                                                         : Format("%.2f", f.timeRatio.Mean()) +
+                                                               Format(" %.2f", f.timeRatio.most));
+        std::printf("%-10s %3d/%-3d %3d/%-3d  %4.2f %3.0f   %-22s %-19s %4d  %-27s %s\n",
+                    label.c_str(), f.fitted, f.cases, f.firstFits, f.cases, f.tries.Mean(),
+                    f.tries.most, runs.c_str(), MeanMinText(f.fill).c_str(), f.saturated,
+                    MeanRangeText(f.firstMiss).c_str(), time.c_str());
+    }
+    std::printf("\n%-10s %-28s %-28s %s\n", "", "kept video vs plan", "container model over",
+                "1st try beyond its budget");
+    for (const auto& [label, cases] : rows) {
+        if (cases.empty()) {
+            std::printf("\n");
+            continue;
+        }
+        const GroupFigures f(cases);
+        std::printf("%-10s %-28s %-28s %s\n", label.c_str(), MeanRangeText(f.keptVideoMiss).c_str(),
+                    MeanRangeText(f.containerOverCount).c_str(),
+                    MeanRangeText(f.firstBeyondBudget).c_str());
     }
     std::printf("(fill and misses over the cases that do not saturate; saturated: a first try "
-                "whose video packets are below %.0f %% of the planned video)\n",
+                "whose video packets are below %.0f %% of the planned video; x plain: the job's "
+                "wall time over a plain two-pass encode at the kept rate; container model over "
+                "and beyond its budget (the limit less the margin): of the limit)\n",
                 kSaturatedBelow * 100);
+}
+
+void PrintFirstTryMisses(const CaseGroup& jobs) {
+    std::printf("\nFirst tries over the limit:\n");
+    int count = 0;
+    for (const CaseResult* result : jobs) {
+        if (!result->FirstFits()) {
+            ++count;
+            std::printf("  %s%s%s\n", CaseHead(*result).c_str(),
+                        result->tries.empty()
+                            ? "no try"
+                            : PercentText(static_cast<double>(result->tries.front().bytes) /
+                                          static_cast<double>(result->limitBytes))
+                                  .c_str(),
+                        result->firstMiss
+                            ? ("  miss " + SignedPercentText(*result->firstMiss)).c_str()
+                            : "");
+        }
+    }
+    if (count == 0) {
+        std::printf("  none\n");
+    }
 }
 
 // What margin m' would have given on the same first tries: the budget moves
@@ -782,8 +1042,7 @@ struct Estimate {
     Figures fill;
 };
 
-Estimate EstimateAt(const std::vector<const CaseResult*>& jobs, double percent,
-                    double rateSeconds) {
+Estimate EstimateAt(const CaseGroup& jobs, double percent, double rateSeconds) {
     // The next try aims at the limit less the margin, less the room it
     // holds back for the encoder's miss.
     const double room = ToDouble(budget::kEncoderMissRoom);
@@ -808,10 +1067,14 @@ Estimate EstimateAt(const std::vector<const CaseResult*>& jobs, double percent,
     return estimate;
 }
 
-void PrintMarginEstimates(const std::vector<CaseResult>& results) {
-    const std::vector<const CaseResult*> jobs = Jobs(results);
-    const std::vector<double> percents{0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0};
-    const std::vector<double> rateSeconds{0.0, 0.05, 0.1, 0.2, 0.3};
+bool MeetsAims(int firstFits, int cases, const Figures& fill) {
+    return cases > 0 && firstFits >= kAimFirstFitShare * cases && fill.count > 0 &&
+           fill.Mean() >= kAimMeanFill;
+}
+
+void PrintMarginEstimates(const CaseGroup& jobs) {
+    const std::vector<double> percents{0.0, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
+    const std::vector<double> rateSeconds{0.0, 0.05, 0.1, 0.2};
     std::printf("\nOther margins on the same first tries (estimated): margin = p %% of the limit "
                 "+ s seconds of the total rate;\neach cell: first tries that fit, mean fill / min "
                 "fill over the cases that do not saturate; * meets the aims\n%-6s",
@@ -821,39 +1084,51 @@ void PrintMarginEstimates(const std::vector<CaseResult>& results) {
     }
     std::printf("\n");
     for (const double percent : percents) {
-        std::printf("%-6s", Format("%.1f", percent).c_str());
+        std::printf("%-6s", Format("%.2f", percent).c_str());
         for (const double seconds : rateSeconds) {
             const Estimate estimate = EstimateAt(jobs, percent, seconds);
-            const bool meets = estimate.cases > 0 &&
-                               estimate.firstFits >= kAimFirstFitShare * estimate.cases &&
-                               estimate.fill.Mean() >= kAimMeanFill;
-            std::printf("  %c%3d/%-3d %-19s", meets ? '*' : ' ', estimate.firstFits, estimate.cases,
-                        MeanMinText(estimate.fill).c_str());
+            std::printf("  %c%3d/%-3d %-19s",
+                        MeetsAims(estimate.firstFits, estimate.cases, estimate.fill) ? '*' : ' ',
+                        estimate.firstFits, estimate.cases, MeanMinText(estimate.fill).c_str());
         }
         std::printf("\n");
     }
 }
 
-void PrintAims(const std::vector<CaseResult>& results) {
-    const std::vector<const CaseResult*> jobs = Jobs(results);
-    int fitted = 0;
-    int firstFits = 0;
-    Figures fill;
-    for (const CaseResult* result : jobs) {
-        fitted += result->Fitted() ? 1 : 0;
-        firstFits += result->FirstFits() ? 1 : 0;
-        if (result->Fitted() && !result->Saturated()) {
-            fill.Add(result->Fill());
+void PrintAims(const CaseGroup& jobs) {
+    const GroupFigures f(jobs);
+    const auto mark = [](bool met) { return met ? "met" : "NOT MET"; };
+    std::printf("Aims: every file fits: %d of %d, %s; the first try fits in 39 of 40: %d of %d, "
+                "%s; mean fill at least 98.5 %%: %s, %s\n",
+                f.fitted, f.cases, mark(f.fitted == f.cases), f.firstFits, f.cases,
+                mark(f.firstFits >= kAimFirstFitShare * f.cases),
+                f.fill.count == 0 ? "-" : PercentText(f.fill.Mean()).c_str(),
+                mark(f.fill.count > 0 && f.fill.Mean() >= kAimMeanFill));
+    if (f.firstBeyondBudget.count > 0) {
+        std::printf("The first try beyond its budget (the limit less the margin), of the limit: "
+                    "mean %s, most %s (the least margin that fits every first try)\n",
+                    SignedPercentText(f.firstBeyondBudget.Mean()).c_str(),
+                    SignedPercentText(f.firstBeyondBudget.most).c_str());
+    }
+}
+
+// One line per corpus, preset and container, last, where a short tail of the
+// output shows it.
+void PrintOverview(const std::vector<CaseResult>& results) {
+    std::printf("\n%-36s %-5s %-8s %-19s %-11s %s\n", "corpus, preset, container", "fits",
+                "1st fits", "fill mean / min", "ffmpeg runs", "x plain mean");
+    for (const auto& [title, jobs] : Sets(results)) {
+        for (const auto& [label, cases] : Rows(jobs)) {
+            if (cases.empty()) {
+                break; // the containers and all come first
+            }
+            const GroupFigures f(cases);
+            std::printf("%-36s %2d/%-2d %3d/%-3d  %-19s %-11s %s\n", (title + ", " + label).c_str(),
+                        f.fitted, f.cases, f.firstFits, f.cases, MeanMinText(f.fill).c_str(),
+                        Format("%.2f", f.runs.Mean()).c_str(),
+                        f.timeRatio.count == 0 ? "-" : Format("%.2f", f.timeRatio.Mean()).c_str());
         }
     }
-    const auto cases = static_cast<int>(jobs.size());
-    const auto mark = [](bool met) { return met ? "met" : "NOT MET"; };
-    std::printf("\nAims: every file fits: %d of %d, %s; the first try fits in 19 of 20: %d of %d, "
-                "%s; mean fill at least 97 %%: %s, %s\n",
-                fitted, cases, mark(fitted == cases), firstFits, cases,
-                mark(firstFits >= kAimFirstFitShare * cases),
-                fill.count == 0 ? "-" : PercentText(fill.Mean()).c_str(),
-                mark(fill.count > 0 && fill.Mean() >= kAimMeanFill));
 }
 
 std::string FirstLine(const std::string& text) {
@@ -869,6 +1144,12 @@ int main(int argc, char** argv) {
         std::fputs(error.c_str(), stderr);
         return 2;
     }
+    if (options->listClips) {
+        for (const Clip& clip : options->clips) {
+            std::printf("%s corpus: %s\n", clip.corpus.c_str(), clip.name.c_str());
+        }
+        return 0;
+    }
     if (options->help) {
         std::fputs(Usage().c_str(), stdout);
         return 0;
@@ -877,58 +1158,83 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStopSignal);
 
     const platform::ChildRun version = platform::RunToEnd({"ffmpeg", "-version"});
-    std::printf("%s; preset %s; margin %s %%; %dx%d at %d fps; audio %s kbit/s (webm %s)\n",
-                FirstLine(version.out).c_str(), options->preset.c_str(),
-                budget::ToFixedString(options->marginPercent, 2).c_str(), kWidth, kHeight,
-                kFramesPerSecond,
+    std::printf("%s; margin %s %%; audio %s kbit/s (webm %s)\n", FirstLine(version.out).c_str(),
+                budget::ToFixedString(options->marginPercent, 2).c_str(),
                 budget::ToDecimalString(AudioBitsPerSecondFor(Container::Mp4) / 1000).c_str(),
                 budget::ToDecimalString(AudioBitsPerSecondFor(Container::Webm) / 1000).c_str());
+    // The encoders' options as measured, from the table the engine asks (at
+    // 1000 kbit/s, for those bound to the rate).
+    for (const PresetChoice& preset : options->presets) {
+        for (const budget::VideoCodecFacts& codec : budget::VideoCodecs()) {
+            std::string text;
+            for (const int pass : {1, 2}) {
+                text += " | pass " + std::to_string(pass) + ":";
+                for (const std::string& option : codec.passOptions(pass, preset.name, 1000000)) {
+                    text += " " + option;
+                }
+            }
+            std::printf("preset %s, %s at 1000k%s\n", preset.name.c_str(),
+                        std::string(codec.encoder).c_str(), text.c_str());
+        }
+    }
     std::printf("per case: first try's bits per pixel; tries (video rate, bytes); kept file's "
                 "fill of the limit; first-try miss = (file - measured audio - modelled "
                 "container) / planned video - 1; (kept file: video packets vs planned, container "
-                "bytes measured/modelled)\n\n");
+                "bytes measured/modelled); ffmpeg runs; wall time, and over a plain two-pass "
+                "encode at the kept rate\n\n");
     std::fflush(stdout);
 
-    // The clips go to the corpus when one is named; the jobs' outputs always
-    // to a folder of this run's own.
+    // The clips go to the corpus folder when one is named; the jobs' outputs
+    // always to a folder of this run's own.
     const TemporaryFolder work;
     const fs::path corpus = options->corpus.value_or(work.Path());
     fs::create_directories(corpus);
     std::vector<CaseResult> results;
-    for (const Clip& clip : options->clips) {
-        for (int seconds : options->seconds) {
-            if (stopSignal != 0 || (clip.file && seconds != options->seconds.front())) {
-                break; // a file of its own is one case, at its own length
+    std::map<std::string, std::pair<fs::path, fit::SourceMedia>> sources;
+    for (const PresetChoice& preset : options->presets) {
+        for (const Clip& clip : options->clips) {
+            if (stopSignal != 0) {
+                break;
             }
-            const auto made = std::chrono::steady_clock::now();
-            const std::optional<fs::path> path = MakeClip(corpus, clip, seconds, error);
-            if (!path) {
-                std::printf("%s %d s: could not be made: %s\n", clip.name.c_str(), seconds,
-                            error.c_str());
-                return 1;
+            auto source = sources.find(clip.name);
+            if (source == sources.end()) {
+                const auto made = std::chrono::steady_clock::now();
+                const std::optional<fs::path> path = MakeClip(corpus, clip, error);
+                if (!path) {
+                    std::printf("%s: could not be made: %s\n", clip.name.c_str(), error.c_str());
+                    return 1;
+                }
+                fit::ProbeResult probed = fit::ProbeSource(path->string());
+                if (!probed.HasValue()) {
+                    std::printf("%s: %s\n", path->c_str(), probed.Error().message.c_str());
+                    return 1;
+                }
+                std::printf("-- %s (%s corpus): %s B (%.1f s to make and probe)\n",
+                            clip.name.c_str(), clip.corpus.c_str(),
+                            budget::ToGroupedString(probed->fileBytes).c_str(), SecondsSince(made));
+                source = sources.emplace(clip.name, std::make_pair(*path, *probed)).first;
             }
-            const fit::ProbeResult probed = fit::ProbeSource(path->string());
-            if (!probed.HasValue()) {
-                std::printf("%s: %s\n", path->c_str(), probed.Error().message.c_str());
-                return 1;
-            }
-            if (clip.file) {
-                seconds =
-                    std::max(1, static_cast<int>(budget::RoundToNearest(probed->durationSeconds)));
-            }
-            std::printf(
-                "-- %s, %d s: %s B (%.1f s to make and probe)\n", clip.name.c_str(), seconds,
-                budget::ToGroupedString(probed->fileBytes).c_str(),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
-            for (const ContainerChoice& container : options->containers) {
+            const std::vector<ContainerChoice>& containers =
+                options->containers          ? *options->containers
+                : !preset.containers.empty() ? preset.containers
+                                             : clip.containers;
+            for (const ContainerChoice& container : containers) {
+                if (!preset.containers.empty() &&
+                    std::none_of(
+                        clip.containers.begin(), clip.containers.end(),
+                        [&](const auto& own) { return own.container == container.container; })) {
+                    continue;
+                }
                 for (const LimitChoice& limit : options->limits) {
                     const std::optional<Int128> bytes =
-                        LimitBytesFor(limit, seconds, container.container);
+                        LimitBytesFor(limit, source->second.second, container.container);
                     if (!bytes || stopSignal != 0) {
                         continue;
                     }
-                    results.push_back(RunCase(*options, work.Path(), *probed, clip, seconds,
-                                              container, limit, *bytes));
+                    const CaseSpec spec{
+                        &clip,  source->second.first, &source->second.second, container, limit,
+                        *bytes, preset.name};
+                    results.push_back(RunCase(*options, work.Path(), spec));
                     PrintCase(results.back());
                 }
             }
@@ -941,11 +1247,15 @@ int main(int argc, char** argv) {
         std::printf("stopped by signal %d; the figures cover the cases that ran to their end\n",
                     static_cast<int>(stopSignal));
     }
-    PrintSummary(results);
-    PrintMarginEstimates(results);
-    PrintAims(results);
+    for (const auto& [title, jobs] : Sets(results)) {
+        PrintSummary(title, jobs);
+        PrintFirstTryMisses(jobs);
+        PrintMarginEstimates(jobs);
+        PrintAims(jobs);
+    }
+    PrintOverview(results);
 
-    const std::vector<const CaseResult*> jobs = Jobs(results);
+    const CaseGroup jobs = Jobs(results);
     const bool allFit = std::all_of(jobs.begin(), jobs.end(),
                                     [](const CaseResult* result) { return result->Fitted(); });
     return allFit && stopSignal == 0 ? 0 : 1;

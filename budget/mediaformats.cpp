@@ -6,12 +6,20 @@
 namespace quillmere::budget {
 namespace {
 
-std::vector<std::string> X264Options(int /*pass*/, std::string_view preset) {
-    // ratetol=0.1: the second pass holds to its rate from the start. With
-    // the default 1.0, a 20 s 640x360 testsrc2 came out 2.9 % over its rate
-    // at veryfast and medium alike; with 0.1 every clip we measured
-    // (testsrc2, noise, mandelbrot; 8 to 60 s) came within +0.25 %.
-    return {"-preset", std::string(preset), "-x264-params", "ratetol=0.1"};
+std::vector<std::string> X264Options(int pass, std::string_view preset, Int128 videoBitsPerSecond) {
+    // ratetol=0.1 holds the second pass to its rate from the start, and a
+    // VBV in the second pass (-maxrate 1.45x the rate, -bufsize 2x) keeps a
+    // hard stretch from spending ahead of the plan. Measured by fit_bench at
+    // medium: ratetol=0.1 alone put 720p noise 2.4 % to 3.9 % over its rate
+    // (the default ratetol, up to +2.8 % on 360p mandelbrot); the VBV alone
+    // came out between -2.4 % and +1.0 %; both together between -1.8 % and
+    // -0.2 %.
+    std::vector<std::string> options{"-preset", std::string(preset), "-x264-params", "ratetol=0.1"};
+    if (pass == 2) {
+        options.insert(options.end(), {"-maxrate", ToDecimalString(videoBitsPerSecond * 145 / 100),
+                                       "-bufsize", ToDecimalString(videoBitsPerSecond * 2)});
+    }
+    return options;
 }
 
 // libvpx's -cpu-used for the preset words (2 for a word it does not know).
@@ -23,7 +31,8 @@ int Vp9Speed(std::string_view preset) {
                : kSpeeds[static_cast<std::size_t>(found - kEncoderPresets.begin())];
 }
 
-std::vector<std::string> Vp9Options(int pass, std::string_view preset) {
+std::vector<std::string> Vp9Options(int pass, std::string_view preset,
+                                    Int128 /*videoBitsPerSecond*/) {
     // The first pass is quick whatever the preset, as its statistics do not
     // need the slow tools. -undershoot-pct 0 keeps the second pass from
     // spending less than asked: a 6 s noisy 640x360 clip at 700k came out at

@@ -31,9 +31,10 @@ struct VideoCodecFacts {
     std::string_view name;    // as ffprobe names the stream's codec: "h264"
     std::string_view label;   // for people: "H.264"
     std::string_view encoder; // ffmpeg's: "libx264"
-    // The encoder's options for pass 1 or 2 at a preset word, beside -b:v,
-    // -pass and -passlogfile.
-    std::vector<std::string> (*passOptions)(int pass, std::string_view preset);
+    // The encoder's options for pass 1 or 2 at a preset word and the video
+    // rate asked (-b:v), beside -b:v, -pass and -passlogfile.
+    std::vector<std::string> (*passOptions)(int pass, std::string_view preset,
+                                            Int128 videoBitsPerSecond);
 };
 
 struct ContainerFacts {

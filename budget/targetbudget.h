@@ -39,14 +39,20 @@ struct FileParts {
 // The file that `streams` make with video at `videoBitsPerSecond`.
 [[nodiscard]] FileParts PartsAt(const StreamSet& streams, const Rational& videoBitsPerSecond);
 
-// The margin when none is given, in percent of the limit. Encoders miss the
-// rates they are given: in our runs libx264 two-pass came out between -1.0 %
-// and +0.11 % of its rate, and native AAC at 128k delivered 128.3k (+0.23 %).
-// 1 % holds both with room to spare.
-inline const Rational kDefaultMarginPercent(1);
-// The least margin those misses call for: AAC's +0.23 % and libx264's
-// +0.11 %. A smaller one risks a file over the limit.
-inline const Rational kNeededMarginPercent(34, 100);
+// The margin when none is given, in percent of the limit: room for the
+// encoders' miss, the audio's and the video's together, beside the container
+// model's error. fit_bench at the default preset found every first try in mp4
+// within it with room to spare (kMeasuredEncoderMissPercent), and the files
+// 98.4 % full on the mean; at 1 % they would have been half a per cent emptier.
+inline const Rational kDefaultMarginPercent(1, 2);
+// The encoders' miss as measured: the most that a first try's file came out
+// beyond its budget (the limit less the margin), in percent of the limit;
+// below 0 when every first try came in under it. bench/fit_bench over its
+// synthetic corpus in mp4 at the default preset medium, with the default
+// margin (AAC at 128k, libx264 with its second pass's VBV), on 2026-12-17:
+// every first try fitted, the fullest 0.08 % of the limit beyond its budget
+// (720p noise for 20 MB; at veryfast +0.19 %, at slow +0.14 %).
+inline const Rational kMeasuredEncoderMissPercent(8, 100);
 
 // The margin rule: `marginPercent` percent of the limit is left free.
 [[nodiscard]] Rational MarginBytes(Int128 limitBytes, const Rational& marginPercent);

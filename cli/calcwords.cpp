@@ -1,5 +1,6 @@
 #include "calcwords.h"
 
+#include "answernotes.h"
 #include "bitratemodel.h"
 #include "containermodel.h"
 #include "fitplan.h"
@@ -87,14 +88,15 @@ constexpr std::array kWords{
          .form = Form::Target,
          .valueName = "PERCENT",
          .help = "room left free, in percent of the limit ({default-margin} when not given: room "
-                 "for the encoders' miss, which has needed {needed-margin})",
+                 "for the encoders' miss; {measured-miss})",
          .manual = "Room left free, in percent of the limit: {default-margin} when not given. "
-                   "Encoders miss the rates they are given: in measured runs libx264 two-pass "
-                   "came out between -1.0% and +0.11% of its rate and native AAC +0.23% over "
-                   "it, so {needed-margin}, the two overshoots together, is the least margin that "
-                   "has been needed; with less, or with --margin 0, a file may come out over the "
-                   "limit. The answer names the default margin, and a margin below "
-                   "{needed-margin}."},
+                   "Encoders miss the rates they are given. Over the synthetic clips of the "
+                   "project's benchmark, made into mp4 at the default preset, the first tries of "
+                   "--encode against their budget, the limit less the margin (the video's and "
+                   "the audio's miss and the container model's error together): "
+                   "{measured-miss}. With --margin 0, or a margin below a miss over the budget, "
+                   "a file may come out over the limit; --encode then tries again at a lower "
+                   "rate. The answer names the default margin, and such a margin."},
     Word{.name = "--fps",
          .form = Form::Target,
          .valueName = "RATE",
@@ -301,7 +303,7 @@ constexpr std::string_view kUnits =
 std::string WithFigures(std::string_view text) {
     const std::array<std::pair<std::string_view, std::string>, 3> figures{{
         {"{default-margin}", DecimalText(budget::kDefaultMarginPercent) + "%"},
-        {"{needed-margin}", DecimalText(budget::kNeededMarginPercent) + "%"},
+        {"{measured-miss}", MeasuredMissText()},
         {"{miss-room}", DecimalText(budget::kEncoderMissRoom * budget::Rational(100)) + "%"},
     }};
     std::string out(text);

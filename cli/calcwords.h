@@ -34,7 +34,7 @@ struct Word {
     std::string_view name = {}; // "--limit"
     Form form = Form::Target;
     std::string_view valueName = {}; // "SIZE"; empty for a flag
-    std::string_view help = {};      // one line for --help; {default-margin}, {needed-margin}
+    std::string_view help = {};      // one line for --help; {default-margin}, {measured-miss}
                                      // and {miss-room} stand for those figures, here and in
                                      // `manual`
     std::string_view manual = {};    // the manual page's text; empty: the help line

@@ -41,11 +41,9 @@ std::string ContainerDetail(const TargetRequest& request) {
 std::string MarginDetail(const TargetRequest& request) {
     std::string text = DecimalText(request.marginPercent) + "% of the limit";
     if (MarginIsDefault(request)) {
-        text += ", the default: room for the encoders' miss (" +
-                DecimalText(budget::kNeededMarginPercent) + "% has been needed)";
-    } else if (request.marginPercent < budget::kNeededMarginPercent) {
-        text += ", less than the " + DecimalText(budget::kNeededMarginPercent) +
-                "% the encoders' miss has needed";
+        text += ", the default: room for the encoders' miss (" + MeasuredMissText() + ")";
+    } else if (MarginBelowMeasuredMiss(request.marginPercent)) {
+        text += ", less room than the encoders' miss may need (" + MeasuredMissText() + ")";
     }
     return text;
 }

@@ -25,12 +25,12 @@ Json Number(const Rational& value) {
     return static_cast<double>(budget::ToInt64(thousandths)) / 1000.0;
 }
 
-// The margin, whether it is the default one, and the least the encoders'
-// miss has needed.
+// The margin, whether it is the default one, and the encoders' measured
+// miss (the least margin it calls for).
 void AddMargin(Json& json, const TargetRequest& request) {
     json["margin_percent"] = Number(request.marginPercent);
     json["margin_default"] = MarginIsDefault(request);
-    json["margin_needed_percent"] = Number(budget::kNeededMarginPercent);
+    json["margin_needed_percent"] = Number(budget::kMeasuredEncoderMissPercent);
 }
 
 void AddContainer(Json& json, const TargetRequest& request) {

@@ -551,7 +551,8 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
     Append(command,
            {"-map", "0:v:0", "-c:v", std::string(codec.encoder), "-b:v", RateText(kbps * 1000),
             "-pass", std::to_string(pass), "-passlogfile", paths.passLogPrefix.string()});
-    const std::vector<std::string> options = codec.passOptions(pass, request.encoderPreset);
+    const std::vector<std::string> options =
+        codec.passOptions(pass, request.encoderPreset, kbps * 1000);
     command.insert(command.end(), options.begin(), options.end());
     Append(command, {"-pix_fmt", "yuv420p"});
     if (plan.constantFrameRate) {

@@ -8,6 +8,7 @@
 #include "fitrequest.h"
 #include "rational.h"
 #include "sourcemedia.h"
+#include "targetbudget.h"
 #include "typedsource.h"
 
 #include <filesystem>
@@ -24,7 +25,7 @@ struct FitForm {
     std::string limitName; // the named target, or the size as typed
     budget::Container container = budget::Container::Mp4;
     std::vector<fit::AudioTrackChoice> audio; // one per audio track of the source
-    budget::Rational marginPercent{1};
+    budget::Rational marginPercent = budget::kDefaultMarginPercent;
     std::optional<int> height; // a lower height to encode at
     std::filesystem::path output;
     bool evenIfItFits = false; // make a file although the source is within the limit

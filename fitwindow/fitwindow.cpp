@@ -353,9 +353,10 @@ QGroupBox* FitWindow::BuildTargetBox() {
     margin_->setDecimals(2);
     margin_->setSingleStep(0.5);
     margin_->setSuffix(QStringLiteral(" %"));
-    margin_->setValue(1);
+    margin_->setValue(static_cast<double>(budget::kDefaultMarginPercent.Numerator()) /
+                      static_cast<double>(budget::kDefaultMarginPercent.Denominator()));
     margin_->setToolTip(tr("A share of the limit kept free, in case the encoder misses its "
-                           "rate; 1 % is usually enough."));
+                           "rate."));
     form->addRow(tr("&Kept free:"), margin_);
 
     height_ = new QComboBox(box);

@@ -45,13 +45,15 @@ TEST(MediaFormats, EachEncoderTakesEveryPresetWord) {
     for (const VideoCodecFacts& codec : VideoCodecs()) {
         for (const std::string_view preset : kEncoderPresets) {
             for (const int pass : {1, 2}) {
-                EXPECT_FALSE(codec.passOptions(pass, preset).empty()) << codec.encoder;
+                EXPECT_FALSE(codec.passOptions(pass, preset, 1000000).empty()) << codec.encoder;
             }
         }
     }
     // VP9's first pass runs fast whatever the preset: its statistics need no slow tools.
-    const std::vector<std::string> first = FactsOf(VideoCodec::Vp9).passOptions(1, "veryslow");
-    const std::vector<std::string> second = FactsOf(VideoCodec::Vp9).passOptions(2, "veryslow");
+    const std::vector<std::string> first =
+        FactsOf(VideoCodec::Vp9).passOptions(1, "veryslow", 1000000);
+    const std::vector<std::string> second =
+        FactsOf(VideoCodec::Vp9).passOptions(2, "veryslow", 1000000);
     EXPECT_NE(first, second);
     EXPECT_TRUE(IsPresetWord("medium"));
     EXPECT_FALSE(IsPresetWord("Medium"));

@@ -1,8 +1,11 @@
 // The command line as a whole: which words go together, what is printed
 // where, and the exit status.
 
+#include "answernotes.h"
 #include "calcprogram.h"
 #include "calcwords.h"
+#include "quantitytext.h"
+#include "targetbudget.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +36,14 @@ struct Row {
 };
 
 // The lines after an answer in the target form.
-const std::string kDefaultMargin = "margin: 1% of the limit by default, room for the encoders' "
-                                   "miss (0.34% has been needed)\n";
+// The encoders' measured miss, as the answers name it: the figure is the
+// benchmark's, so the texts are checked to carry it, whatever it is.
+const std::string kMiss = DecimalText(budget::kMeasuredEncoderMissPercent);
+const std::string kDefaultMargin =
+    "margin: 0.5% of the limit by default, room for the encoders' miss (" + MeasuredMissText() +
+    ")\n";
+const std::string kBelowMiss = "leaves less room than the encoders' miss may need (" +
+                               MeasuredMissText() + "): the file may come out over the limit\n";
 const std::string kNoContainer = "no container overhead counted: give --container\n";
 const std::string kBothNotes = kDefaultMargin + kNoContainer;
 
@@ -121,12 +130,12 @@ const Row kRows[] = {
      {"--duration", "1:30", "--limit", "10MiB", "--audio-track", "128k", "--container", "mp4",
       "--fps", "30"},
      0,
-     "785 kbit/s\n" + kDefaultMargin,
+     "789 kbit/s\n" + kDefaultMargin,
      ""},
     {"NamedTarget",
      {"--duration", "60", "--target", "discord"},
      0,
-     "2640 kbit/s\n" + kBothNotes,
+     "2653 kbit/s\n" + kBothNotes,
      ""},
     {"UnknownTarget",
      {"--duration", "60", "--target", "myspace"},
@@ -142,7 +151,7 @@ const Row kRows[] = {
     {"FrameRateFromDuration",
      {"--duration", "1500@25", "--limit", "10MB", "--container", "mkv"},
      0,
-     "1317 kbit/s\n" + kDefaultMargin,
+     "1324 kbit/s\n" + kDefaultMargin,
      ""},
     {"DisagreeingFrameRates",
      {"--duration", "1500@25", "--fps", "30", "--limit", "10MB"},
@@ -153,7 +162,7 @@ const Row kRows[] = {
      {"--duration", "60", "--limit", "1MB", "--audio-track", "320k"},
      1,
      "",
-     "quillmere-calc: nothing fits: the audio, extras and overhead take 2400000 B of the 990000 "
+     "quillmere-calc: nothing fits: the audio, extras and overhead take 2400000 B of the 995000 "
      "B that the limit less the margin leaves\n"},
     {"SizeAtARate",
      {"--duration", "90", "--video-rate", "800k", "--audio-track", "128k"},
@@ -163,19 +172,19 @@ const Row kRows[] = {
     {"LongestThatFits",
      {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k"},
      0,
-     "0:03:33.362\n" + kBothNotes,
+     "0:03:34.439\n" + kBothNotes,
      ""},
     // 800 + (9900000 - 11000000) x 8 / 100 s = 712 (the ratio gives 720), less 4 of room.
     {"NextTry",
      {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "11MB"},
      0,
-     "708 kbit/s\n" + kBothNotes,
+     "712 kbit/s\n" + kBothNotes,
      ""},
     // 800 + 900000 x 8 / 100 s = 872, less 4 of room: above the used rate.
     {"EncodeThatFitsGivesACloserTry",
      {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9MB"},
      0,
-     "868 kbit/s for a closer try\n"
+     "872 kbit/s for a closer try\n"
      "the encode at 800 kbit/s already fits: 9000000 B of the 10000000 B limit\n" +
          kBothNotes,
      ""},
@@ -192,16 +201,18 @@ const Row kRows[] = {
      {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9950000B", "--json",
       "--container", "none"},
      0,
-     "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 1,\n"
-     "  \"margin_default\": true,\n  \"margin_needed_percent\": 0.34,\n"
-     "  \"margin_bytes\": 100000,\n  \"audio_bytes\": 0,\n  \"audio_kbps\": [],\n"
-     "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
-     "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 100,\n"
-     "  \"video_bytes\": 9900000,\n  \"unused_bytes\": 0,\n  \"video_kbps\": 792,\n"
-     "  \"encode\": {\n    \"used_kbps\": 800,\n    \"actual_bytes\": 9950000,\n"
-     "    \"fits\": true,\n    \"aim_bytes\": 9900000,\n    \"beside_video_bytes\": 0,\n"
-     "    \"gap_kbps\": 796,\n    \"ratio_kbps\": null,\n    \"room_kbps\": 4\n  },\n"
-     "  \"next_kbps\": null\n}\n",
+     "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 0.5,\n"
+     "  \"margin_default\": true,\n  \"margin_needed_percent\": " +
+         kMiss +
+         ",\n"
+         "  \"margin_bytes\": 50000,\n  \"audio_bytes\": 0,\n  \"audio_kbps\": [],\n"
+         "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
+         "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 100,\n"
+         "  \"video_bytes\": 9950000,\n  \"unused_bytes\": 0,\n  \"video_kbps\": 796,\n"
+         "  \"encode\": {\n    \"used_kbps\": 800,\n    \"actual_bytes\": 9950000,\n"
+         "    \"fits\": true,\n    \"aim_bytes\": 9950000,\n    \"beside_video_bytes\": 0,\n"
+         "    \"gap_kbps\": 800,\n    \"ratio_kbps\": null,\n    \"room_kbps\": 4\n  },\n"
+         "  \"next_kbps\": null\n}\n",
      ""},
     // The model finds no room even at 1 kbit/s, but the real file fits.
     {"RealFileJudgedWhereTheModelFindsNoRoom",
@@ -250,13 +261,13 @@ const Row kRows[] = {
      {"--duration", "60", "--limit", "10MB", "--audio-track", "128k", "--container", "mp4", "--fps",
       "30", "--ffmpeg"},
      0,
-     "1182 kbit/s\n"
+     "1188 kbit/s\n"
      "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1182k -pass 1 "
+     "1188k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1182k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
+     "-maxrate 1722600 -bufsize 2376000 -b:v 1188k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128000 -f mp4 OUTPUT.mp4\n" +
          kDefaultMargin,
@@ -270,8 +281,8 @@ const Row kRows[] = {
      "1054k -pass 1 "
      "-passlogfile OUTPUT-2pass -an "
      "-f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1054k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
+     "-maxrate 1528300 -bufsize 2108000 -b:v 1054k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -map 0:a:1 -c:a libmp3lame -b:a:0 128000 -b:a:1 96500 -f avi OUTPUT.avi\n",
      ""},
@@ -284,8 +295,8 @@ const Row kRows[] = {
      "1230k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1230k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
+     "-maxrate 1783500 -bufsize 2460000 -b:v 1230k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-an -f mpegts OUTPUT.ts\n",
      ""},
@@ -313,12 +324,11 @@ const Row kRows[] = {
      {"--duration", "8", "--limit", "1000B", "--margin", "0"},
      0,
      "1 kbit/s\n"
-     "margin: 0% is less than the 0.34% the encoders' miss has needed: the file may come out over "
-     "the limit\n" +
-         kNoContainer,
+     "margin: 0% " +
+         kBelowMiss + kNoContainer,
      ""},
-    {"MarginOfWhatTheMissNeededIsNotNamed",
-     {"--duration", "8", "--limit", "10000B", "--margin", "0.34", "--container", "none"},
+    {"AGivenMarginAboveTheMeasuredMissIsNotNamed",
+     {"--duration", "8", "--limit", "10000B", "--margin", "0.5", "--container", "none"},
      0,
      "9 kbit/s\n",
      ""},
@@ -327,20 +337,22 @@ const Row kRows[] = {
      1,
      "",
      "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
-     "over the 990000 B that the limit less the margin leaves\n"},
+     "over the 995000 B that the limit less the margin leaves\n"},
     {"ExplainWhenNothingFits",
      {"--duration", "10:00:00", "--limit", "1MB", "--explain"},
      1,
      "limit                 1000000 B   1MB\n"
-     "margin    -             10000 B   1% of the limit, the default: room for the encoders' miss "
-     "(0.34% has been needed)\n"
-     "audio     -                 0 B   no audio track for 10:00:00\n"
-     "extras    -                 0 B\n"
-     "overhead  -                 0 B   none: no overhead counted, give --container\n"
-     "video     -           4500000 B   1 kbit/s for 10:00:00, the least there is\n"
-     "over      =           3510000 B   more than the limit less the margin\n",
+     "margin    -              5000 B   0.5% of the limit, the default: room for the encoders' "
+     "miss (" +
+         MeasuredMissText() +
+         ")\n"
+         "audio     -                 0 B   no audio track for 10:00:00\n"
+         "extras    -                 0 B\n"
+         "overhead  -                 0 B   none: no overhead counted, give --container\n"
+         "video     -           4500000 B   1 kbit/s for 10:00:00, the least there is\n"
+         "over      =           3505000 B   more than the limit less the margin\n",
      "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
-     "over the 990000 B that the limit less the margin leaves\n"},
+     "over the 995000 B that the limit less the margin leaves\n"},
     {"LongestLeavesTheMargin",
      {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k", "--margin", "10"},
      0,
@@ -353,8 +365,8 @@ const Row kRows[] = {
       "568126B", "--container", "none"},
      0,
      "49 kbit/s\n"
-     "margin: 0% is less than the 0.34% the encoders' miss has needed: the file may come out over "
-     "the limit\n",
+     "margin: 0% " +
+         kBelowMiss,
      ""},
     {"ZeroUsedRateIsBlamed",
      {"--duration", "90", "--limit", "11MB", "--actual", "11MB", "--used", "0k"},
@@ -409,11 +421,11 @@ const Row kRows[] = {
     {"FfmpegWebmTakesVp9",
      {"--duration", "60", "--limit", "10MB", "--container", "webm", "--fps", "30", "--ffmpeg"},
      0,
-     "1317 kbit/s\n"
+     "1324 kbit/s\n"
      "ffmpeg -y -i INPUT -map 0:v:0 -c:v libvpx-vp9 -deadline good -cpu-used 4 -row-mt 1 "
-     "-undershoot-pct 0 -b:v 1317k -pass 1 -passlogfile OUTPUT-2pass -an -f null /dev/null\n"
+     "-undershoot-pct 0 -b:v 1324k -pass 1 -passlogfile OUTPUT-2pass -an -f null /dev/null\n"
      "ffmpeg -y -i INPUT -map 0:v:0 -c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 "
-     "-undershoot-pct 0 -b:v 1317k -pass 2 -passlogfile OUTPUT-2pass -an -f webm OUTPUT.webm\n" +
+     "-undershoot-pct 0 -b:v 1324k -pass 2 -passlogfile OUTPUT-2pass -an -f webm OUTPUT.webm\n" +
          kDefaultMargin,
      ""},
     {"FfmpegMatroskaFractionalAudioRateInBitsPerSecond",
@@ -425,8 +437,8 @@ const Row kRows[] = {
      "1186k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
-     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1186k -pass 2 "
+     "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
+     "-maxrate 1719700 -bufsize 2372000 -b:v 1186k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128500 -f matroska OUTPUT.mkv\n",
      ""},
@@ -447,13 +459,17 @@ const Row kRows[] = {
       "--json"},
      0,
      "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 2.5,\n"
-     "  \"margin_default\": false,\n  \"margin_needed_percent\": 0.34,\n"
-     "  \"margin_bytes\": 250000,\n  \"audio_bytes\": 1445625,\n  \"audio_kbps\": [\n    128.5\n  "
-     "],\n"
-     "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
-     "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 90,\n  \"video_bytes\": "
-     "8302500,\n  \"unused_bytes\": 1875,\n"
-     "  \"video_kbps\": 738\n}\n",
+     "  \"margin_default\": false,\n  \"margin_needed_percent\": " +
+         kMiss +
+         ",\n"
+         "  \"margin_bytes\": 250000,\n  \"audio_bytes\": 1445625,\n  \"audio_kbps\": [\n    "
+         "128.5\n  "
+         "],\n"
+         "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
+         "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 90,\n  "
+         "\"video_bytes\": "
+         "8302500,\n  \"unused_bytes\": 1875,\n"
+         "  \"video_kbps\": 738\n}\n",
      ""},
     {"ExplainAndJsonExcludeEachOther",
      {"--duration", "60", "--limit", "10MB", "--explain", "--json"},
@@ -470,7 +486,7 @@ const Row kRows[] = {
     {"SeveralAudioTracksAfterOneWord",
      {"--duration", "90", "--limit", "10MB", "--audio-track", "128k", "96k"},
      0,
-     "656 kbit/s\n" + kBothNotes,
+     "660 kbit/s\n" + kBothNotes,
      ""},
     // The cut's words are checked before the file is read.
     {"CutEndNotAfterItsStart",
@@ -512,16 +528,18 @@ TEST(CalcProgramTest, HelpNamesEveryExitStatus) {
     }
 }
 
-// The help and the manual name the default margin and the one the encoders'
-// miss has needed from the constants the answers use; a placeholder that
-// names no figure would show as "{...}".
+// The help and the manual name the default margin and the encoders' measured
+// miss from the constants the answers use; a placeholder that names no
+// figure would show as "{...}".
 TEST(CalcProgramTest, HelpAndManualNameTheMarginFigures) {
     const CalcRun run = Calc({"--help"});
-    EXPECT_NE(run.out.find("(1% when not given: room for the encoders' miss, which has needed "
-                           "0.34%)"),
+    EXPECT_NE(run.out.find("(0.5% when not given: room for the encoders' miss; " +
+                           MeasuredMissText() + ")"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(ManualText(*FindWord("--margin")).find("1% when not given"), std::string::npos);
+    const std::string manual = ManualText(*FindWord("--margin"));
+    EXPECT_NE(manual.find("0.5% when not given"), std::string::npos) << manual;
+    EXPECT_NE(manual.find(MeasuredMissText()), std::string::npos) << manual;
     for (const Word& word : CalcWords()) {
         EXPECT_EQ(HelpLine(word).find('{'), std::string::npos) << word.name;
         EXPECT_EQ(ManualText(word).find('{'), std::string::npos) << word.name;
@@ -554,9 +572,9 @@ TEST(CalcProgramTest, ExplainAndJsonCarryTheSameBudget) {
     json.push_back("--json");
     const CalcRun run = Calc(json);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"video_kbps\": 693"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"video_kbps\": 698"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"container\": \"mpeg-ts\""), std::string::npos) << run.out;
-    EXPECT_EQ(Calc(request).out, "693 kbit/s\n" + kDefaultMargin);
+    EXPECT_EQ(Calc(request).out, "698 kbit/s\n" + kDefaultMargin);
 }
 
 } // namespace

@@ -217,6 +217,28 @@ TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {
     EXPECT_TRUE(Contains(second, {"-map_chapters", "0"})) << text;
 }
 
+// Every try is a second pass from the one first pass, so the first pass holds
+// no rate-bound option; each second pass holds its VBV at its own rate, in
+// the unit of -b:v.
+TEST(PlanFit, OnlyTheSecondPassHoldsAVbvAtItsOwnRate) {
+    const FitRequest request = Request();
+    const auto plan = std::get<FitPlan>(PlanFit(request, Film()));
+    const JobPaths paths{"pass", "audio", "try"};
+    const std::vector<std::string> first = FirstPassCommand(request, plan, paths);
+    EXPECT_FALSE(Contains(first, {"-maxrate"})) << Joined(first);
+    EXPECT_FALSE(Contains(first, {"-bufsize"})) << Joined(first);
+    for (const budget::Int128 kbps : {1700, 1631}) {
+        const std::vector<std::string> second = SecondPassCommand(request, plan, paths, kbps);
+        EXPECT_TRUE(Contains(second, {"-maxrate", budget::ToDecimalString(kbps * 1450), "-bufsize",
+                                      budget::ToDecimalString(kbps * 2000)}))
+            << Joined(second);
+    }
+    const std::vector<std::string> webm = SecondPassCommand(
+        Request(Container::Webm), std::get<FitPlan>(PlanFit(Request(Container::Webm), Film())),
+        paths, 1700);
+    EXPECT_FALSE(Contains(webm, {"-maxrate"})) << Joined(webm);
+}
+
 TEST(PlanFit, CountsTheAudioPacketsTheEncodersWrite) {
     SourceMedia media = Film();
     for (AudioStreamFacts& track : media.audio) {

@@ -143,7 +143,7 @@ TEST(BudgetPreviewTest, TypedFactsAreBudgetedAsTheBudgetAlone) {
     streams.audioBitsPerSecond = {128'000, 96'000};
     streams.container = Container::Mkv;
     EXPECT_EQ(preview.videoKbps,
-              budget::SolveVideoRate(streams, form.limitBytes, Rational(1)).videoKbps);
+              budget::SolveVideoRate(streams, form.limitBytes, form.marginPercent).videoKbps);
     EXPECT_EQ(Sum(preview), Rational(form.limitBytes));
     EXPECT_FALSE(preview.bitsPerPixel);
     EXPECT_FALSE(preview.plan);
