@@ -651,30 +651,30 @@ struct CaseSpec {
     std::string preset;
 };
 
-CaseResult RunCase(const Options& options, const fs::path& folder, const CaseSpec& spec) {
-    const fit::SourceMedia& source = *spec.source;
-    const ContainerChoice& container = spec.container;
+CaseResult RunCase(const Options& options, const fs::path& folder, const CaseSpec& entry) {
+    const fit::SourceMedia& source = *entry.source;
+    const ContainerChoice& container = entry.container;
     CaseResult result;
-    result.corpus = spec.clip->corpus;
-    result.clip = spec.clip->name;
-    result.content = spec.clip->content;
+    result.corpus = entry.clip->corpus;
+    result.clip = entry.clip->name;
+    result.content = entry.clip->content;
     result.height = source.video.height;
-    result.seconds = spec.clip->seconds;
-    result.preset = spec.preset;
+    result.seconds = entry.clip->seconds;
+    result.preset = entry.preset;
     result.container = container;
-    result.limitName = spec.limit.name;
-    result.limitBytes = spec.limitBytes;
+    result.limitName = entry.limit.name;
+    result.limitBytes = entry.limitBytes;
     result.marginPercent = ToDouble(options.marginPercent);
 
     fit::FitRequest request;
     request.source = source.path;
     request.output = folder / ("out" + container.extension);
     request.container = container.container;
-    request.limitBytes = spec.limitBytes;
-    request.limitName = spec.limit.name;
+    request.limitBytes = entry.limitBytes;
+    request.limitName = entry.limit.name;
     request.marginPercent = options.marginPercent;
     request.audio = {{fit::AudioChoice::Encode, AudioBitsPerSecondFor(container.container)}};
-    request.encoderPreset = spec.preset;
+    request.encoderPreset = entry.preset;
     request.replaceOutput = true;
 
     auto planned = fit::PlanFit(request, source);
@@ -750,7 +750,7 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const CaseSpe
     fs::remove(request.output, error);
     if (options.plain && kept != result.tries.end() && stopSignal == 0) {
         result.plainSeconds =
-            PlainTwoPassSeconds(spec.path, folder, container, spec.preset, kept->videoKbps);
+            PlainTwoPassSeconds(entry.path, folder, container, entry.preset, kept->videoKbps);
     }
     return result;
 }
@@ -1231,10 +1231,10 @@ int main(int argc, char** argv) {
                     if (!bytes || stopSignal != 0) {
                         continue;
                     }
-                    const CaseSpec spec{
+                    const CaseSpec entry{
                         &clip,  source->second.first, &source->second.second, container, limit,
                         *bytes, preset.name};
-                    results.push_back(RunCase(*options, work.Path(), spec));
+                    results.push_back(RunCase(*options, work.Path(), entry));
                     PrintCase(results.back());
                 }
             }
