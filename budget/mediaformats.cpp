@@ -45,8 +45,8 @@ std::vector<std::string> Vp9Options(int pass, std::string_view preset,
 }
 
 constexpr std::array kVideoCodecs{
-    VideoCodecFacts{VideoCodec::H264, "h264", "H.264", "libx264", X264Options},
-    VideoCodecFacts{VideoCodec::Vp9, "vp9", "VP9", "libvpx-vp9", Vp9Options},
+    VideoCodecFacts{VideoCodec::H264, "h264", "H.264", "libx264", false, X264Options},
+    VideoCodecFacts{VideoCodec::Vp9, "vp9", "VP9", "libvpx-vp9", true, Vp9Options},
 };
 
 constexpr std::array<VideoCodec, 1> kH264{VideoCodec::H264};

@@ -31,6 +31,10 @@ struct VideoCodecFacts {
     std::string_view name;    // as ffprobe names the stream's codec: "h264"
     std::string_view label;   // for people: "H.264"
     std::string_view encoder; // ffmpeg's: "libx264"
+    // Its rate control takes the frame rate from the time base (libvpx): the
+    // time base must stay 1/rate, or a stream timed in milliseconds is
+    // budgeted as 1000 frames a second and comes out at a fifth of its rate.
+    bool rateFromTimeBase;
     // The encoder's options for pass 1 or 2 at a preset word and the video
     // rate asked (-b:v), beside -b:v, -pass and -passlogfile.
     std::vector<std::string> (*passOptions)(int pass, std::string_view preset,

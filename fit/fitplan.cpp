@@ -561,7 +561,10 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
         // Every frame at its own time: in the source's time base, as the
         // default of 1/rate (a guess of the average for Matroska) would
         // round a variable rate's times together and drop frames.
-        Append(command, {"-fps_mode", "passthrough", "-enc_time_base:v", "-1"});
+        Append(command, {"-fps_mode", "passthrough"});
+        if (!codec.rateFromTimeBase) {
+            Append(command, {"-enc_time_base:v", "-1"});
+        }
     }
     std::string filters;
     for (const std::string& filter : plan.videoFilters) {

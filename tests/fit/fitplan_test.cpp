@@ -237,6 +237,11 @@ TEST(PlanFit, OnlyTheSecondPassHoldsAVbvAtItsOwnRate) {
         Request(Container::Webm), std::get<FitPlan>(PlanFit(Request(Container::Webm), Film())),
         paths, 1700);
     EXPECT_FALSE(Contains(webm, {"-maxrate"})) << Joined(webm);
+    // libvpx takes its frame rate from the time base: a millisecond one made
+    // a file a fifth of its rate. libx264 keeps every frame's own time.
+    EXPECT_FALSE(Contains(webm, {"-enc_time_base:v"})) << Joined(webm);
+    EXPECT_TRUE(
+        Contains(SecondPassCommand(request, plan, paths, 1700), {"-enc_time_base:v", "-1"}));
 }
 
 TEST(PlanFit, CountsTheAudioPacketsTheEncodersWrite) {
