@@ -170,7 +170,9 @@ private:
     bool encoderMissing_ = false;
 
     std::vector<TrackChoice> wanted_; // as the user chose, Keep included
-    double marginPercent_ = 1;
+    // The default margin, as the window's box starts.
+    double marginPercent_ = static_cast<double>(budget::kDefaultMarginPercent.Numerator()) /
+                            static_cast<double>(budget::kDefaultMarginPercent.Denominator());
     std::string output_;
     std::string proposed_; // the name last proposed; a different one was typed
     std::string folder_;

@@ -322,7 +322,9 @@ TEST_F(SessionTest, TheBudgetsPartsReadInPlainWords) {
     session.ChooseTarget("discord");
     const auto parts = session.PartTexts();
     ASSERT_EQ(parts.size(), kBudgetParts.size());
-    EXPECT_EQ(parts[3], "Kept free (margin): 200 kB (1 %)");
+    // The default margin, as the window's box starts with it.
+    EXPECT_EQ(session.Form().marginPercent, budget::kDefaultMarginPercent);
+    EXPECT_EQ(parts[3], "Kept free (margin): 100 kB (0.5 %)");
     EXPECT_EQ(session.RateText().rfind("Video: ", 0), 0U);
     EXPECT_NE(session.RateDetails().find("bits per pixel"), std::string::npos);
     EXPECT_EQ(session.FactsText(), "0:20 long · 960×540 at 30 frames/s · H.264 · 100 MB");
