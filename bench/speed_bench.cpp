@@ -3,11 +3,15 @@
 // noisy synthetic clip made with ffmpeg's lavfi sources. The figures feed
 // the Fit window's estimate of a job's time (fitwindow/encodetime.cpp).
 //
-//   speed_bench [--seconds 6] [--size 640x360] [--threads 4]
+//   speed_bench [--seconds 6] [--size 640x360] [--threads 4] [--repeat 1] [--codec h264]
+//
+// With --repeat, each pass's fastest run is kept: on a shared machine the
+// slower ones measure the other jobs.
 
 #include "childprocess.h"
 #include "mediaformats.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +29,8 @@ struct Options {
     int width = 640;
     int height = 360;
     int threads = 4;
+    int repeat = 1;
+    std::string codec; // every codec when empty
 };
 
 // Seconds an ffmpeg run takes, or a negative figure when it failed.
@@ -50,10 +56,15 @@ int main(int argc, char** argv) {
             options.seconds = std::stoi(argv[i + 1]);
         } else if (word == "--threads") {
             options.threads = std::stoi(argv[i + 1]);
+        } else if (word == "--repeat") {
+            options.repeat = std::max(1, std::stoi(argv[i + 1]));
+        } else if (word == "--codec") {
+            options.codec = argv[i + 1];
         } else if (word == "--size" &&
                    std::sscanf(argv[i + 1], "%dx%d", &options.width, &options.height) == 2) {
         } else {
-            std::fprintf(stderr, "usage: speed_bench [--seconds N] [--size WxH] [--threads N]\n");
+            std::fprintf(stderr, "usage: speed_bench [--seconds N] [--size WxH] [--threads N] "
+                                 "[--repeat N] [--codec NAME]\n");
             return 2;
         }
     }
@@ -70,10 +81,13 @@ int main(int argc, char** argv) {
     }
     const double pixels = 30.0 * options.seconds * options.width * options.height;
     const std::string rate = "1000000";
-    std::printf("%s, %d s at 30 fps, %d threads, -b:v %s; Mpixel/s per pass\n", size.c_str(),
-                options.seconds, options.threads, rate.c_str());
+    std::printf("%s, %d s at 30 fps, %d threads, -b:v %s, fastest of %d; Mpixel/s per pass\n",
+                size.c_str(), options.seconds, options.threads, rate.c_str(), options.repeat);
     std::printf("%-8s %-10s %10s %10s\n", "codec", "preset", "pass 1", "pass 2");
     for (const budget::VideoCodecFacts& codec : budget::VideoCodecs()) {
+        if (!options.codec.empty() && codec.name != options.codec) {
+            continue;
+        }
         for (const std::string_view preset : budget::kEncoderPresets) {
             double seconds[2] = {0, 0};
             for (int pass = 1; pass <= 2; ++pass) {
@@ -92,7 +106,13 @@ int main(int argc, char** argv) {
                                 (folder / "pass").string(), "-f",
                                 pass == 1 ? std::string("null") : std::string("matroska"),
                                 pass == 1 ? std::string("-") : (folder / "out.mkv").string()});
-                seconds[pass - 1] = Timed(command);
+                for (int run = 0; run < options.repeat; ++run) {
+                    const double took = Timed(command);
+                    if (took < 0) {
+                        return 1;
+                    }
+                    seconds[pass - 1] = run == 0 ? took : std::min(seconds[pass - 1], took);
+                }
             }
             std::printf("%-8s %-10s %10.2f %10.2f\n", std::string(codec.name).c_str(),
                         std::string(preset).c_str(), pixels / seconds[0] / 1e6,

@@ -23,6 +23,16 @@ FitSession* FitQueue::SessionOf(int id) {
     return row == nullptr ? nullptr : row->session.get();
 }
 
+FitSession& FitQueue::Shown() {
+    FitSession* selected = SessionOf(selected_);
+    return selected != nullptr ? *selected : form_;
+}
+
+const FitSession& FitQueue::Shown() const {
+    const QueueRow* selected = Find(selected_);
+    return selected != nullptr ? *selected->session : form_;
+}
+
 std::optional<int> FitQueue::Add(const std::string& path) {
     if (running_) {
         return std::nullopt;

@@ -79,6 +79,10 @@ public:
     [[nodiscard]] const std::vector<QueueRow>& Rows() const { return rows_; }
     [[nodiscard]] const QueueRow* Find(int id) const;
     [[nodiscard]] FitSession* SessionOf(int id);
+    // The form the window shows and edits: the selected row's, or, with no
+    // row, the one the next video starts from.
+    [[nodiscard]] FitSession& Shown();
+    [[nodiscard]] const FitSession& Shown() const;
     [[nodiscard]] int Selected() const { return selected_; }
     [[nodiscard]] bool Running() const { return running_; }
     // The row being made, if any.

@@ -120,6 +120,11 @@ public:
     [[nodiscard]] budget::Container ChosenContainer() const { return form_.container; }
     [[nodiscard]] const std::string& Output() const { return output_; }
     [[nodiscard]] bool Reading() const { return reading_; }
+    // What the window's boxes hold for this form: the file, the size typed, the margin.
+    [[nodiscard]] const std::string& SourcePath() const { return sourcePath_; }
+    [[nodiscard]] const std::string& SizeAsTyped() const { return sizeText_; }
+    [[nodiscard]] const std::string& UnitAsTyped() const { return sizeUnit_; }
+    [[nodiscard]] double MarginPercent() const { return marginPercent_; }
     [[nodiscard]] bool ProberMissing() const;
     [[nodiscard]] std::vector<TrackOffer> Tracks() const;
     [[nodiscard]] std::vector<int> Heights() const; // lower heights to offer

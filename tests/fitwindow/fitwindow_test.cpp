@@ -225,7 +225,7 @@ private slots:
         QVERIFY2(window.Message().startsWith(QStringLiteral("This file cannot be read as a video")),
                  qPrintable(window.Message()));
 
-        // Drops: several files, an address on the web, a folder, a pipe.
+        // Drops: none of several usable, an address on the web, a folder, a pipe.
         const QString fifo = dir_.filePath("pipe");
         QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
         struct Drop {
@@ -233,7 +233,8 @@ private slots:
             QString said;
         };
         const QList<Drop> drops{
-            {{QUrl::fromLocalFile(clip_), QUrl::fromLocalFile(text)}, "2 files were dropped"},
+            {{QUrl(QStringLiteral("https://example.org/a.mp4")), QUrl::fromLocalFile(dir_.path())},
+             "is a folder"},
             {{QUrl(QStringLiteral("https://example.org/clip.mp4"))}, "not a file on this computer"},
             {{QUrl::fromLocalFile(dir_.path())}, "is a folder"},
             // ffprobe would wait on a pipe for ever.
@@ -397,7 +398,7 @@ private slots:
         QVERIFY2(window.Result().startsWith(QStringLiteral("Done: clip-tiny.mp4 is 390 kB of the "
                                                            "400 kB limit (98 %)")),
                  qPrintable(window.Result()));
-        auto* progress = window.findChild<QProgressBar*>();
+        auto* progress = Named<QProgressBar>(window, QStringLiteral("Encoding progress"));
         QVERIFY(progress->isVisible() && progress->value() == 100);
 
         // A file that cannot be read: no bar, no result, no name for the last clip.
