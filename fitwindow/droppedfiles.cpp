@@ -46,7 +46,8 @@ DroppedFiles FilesOfDrop(const QList<QUrl>& urls) {
     DroppedFiles files;
     if (urls.size() <= 1) {
         const DroppedFile file = FileOfDrop(urls);
-        (file.error.isEmpty() ? files.paths : files.errors) << (file.error.isEmpty() ? file.path : file.error);
+        (file.error.isEmpty() ? files.paths : files.errors)
+            << (file.error.isEmpty() ? file.path : file.error);
         return files;
     }
     for (const QUrl& url : urls) {

@@ -52,9 +52,16 @@ struct TrackOffer {
 // hundredths of a percent, rounded to the nearest.
 [[nodiscard]] budget::Rational MarginOf(double percent);
 
-// What a margin of `percent` is too high for, or nothing: at 50 % and above
-// half the limit is left unused.
+// What a margin of `percent` is too high (or low) for, and what is accepted,
+// or nothing: at 50 % and above half the limit is left unused. It holds Make the file.
 [[nodiscard]] std::optional<std::string> MarginProblem(double percent);
+
+// The rates a re-encoded track may be given, in kbit/s; a rate typed outside
+// them is said, and holds Make the file.
+inline constexpr int kLowestTrackKbps = 8;
+inline constexpr int kHighestTrackKbps = 512;
+// What is wrong with track `track`'s (from 0) rate `kbps`, or nothing.
+[[nodiscard]] std::optional<std::string> TrackRateProblem(std::size_t track, int kbps);
 
 // A named target in words with its size: "Discord upload, free account — 10 MiB".
 [[nodiscard]] std::string TargetLabel(const budget::TargetPreset& preset);
@@ -156,6 +163,7 @@ private:
     void CarryTracks();
     void ProposeOutput();
     [[nodiscard]] int UsualKbps() const;
+    [[nodiscard]] std::optional<std::string> RateProblem() const; // the first track's out of range
     [[nodiscard]] std::string SizeOf(const budget::Rational& bytes) const;
 
     budget::TargetPresetList targets_;

@@ -4,8 +4,8 @@
 #include "budgetview.h"
 #include "childprocess.h"
 #include "droppedfiles.h"
-#include "formscrollarea.h"
 #include "encodetime.h"
+#include "formscrollarea.h"
 #include "jobview.h"
 #include "queueview.h"
 #include "tracksview.h"
@@ -316,7 +316,8 @@ QGroupBox* FitWindow::BuildSourceBox() {
     for (QLineEdit* edit : {typedDuration_, typedRate_, typedAudio_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] {
             Current().TypeFacts(typedDuration_->text().toStdString(),
-                               typedRate_->text().toStdString(), typedAudio_->text().toStdString());
+                                typedRate_->text().toStdString(),
+                                typedAudio_->text().toStdString());
             ShowSession();
         });
     }
@@ -367,7 +368,8 @@ QGroupBox* FitWindow::BuildTargetBox() {
     form->addRow(tr("&Container:"), container_);
 
     margin_ = new QDoubleSpinBox(box);
-    margin_->setRange(0, 99.99);
+    // A margin of 50 % or more can be typed, and is said; beyond 999.99 no one means it.
+    margin_->setRange(0, 999.99);
     margin_->setDecimals(2);
     margin_->setSingleStep(0.5);
     margin_->setSuffix(QStringLiteral(" %"));
@@ -449,7 +451,7 @@ QGroupBox* FitWindow::BuildTargetBox() {
 
 void FitWindow::SizeTyped() {
     Current().TypeSize(size_->text().toStdString(), unit_->currentData().toString().toStdString(),
-                      DecimalSeparator());
+                       DecimalSeparator());
     ShowSession();
 }
 
@@ -506,7 +508,7 @@ void FitWindow::Restore() {
     Current().ChooseTarget(target_->currentData().toString().toStdString());
     if (Current().TargetName().empty()) {
         Current().TypeSize(size_->text().toStdString(),
-                          unit_->currentData().toString().toStdString(), DecimalSeparator());
+                           unit_->currentData().toString().toStdString(), DecimalSeparator());
     }
     for (const ContainerOffer& offer : ContainerOffers()) {
         if (Q(offer.name) == remembered.container) {
@@ -822,11 +824,12 @@ void FitWindow::ShowSession() {
     budget_->Show(Current());
     ShowQueue();
     const bool several = queue_.Rows().size() > 1;
-    QString blocked = Q(queue_.Rows().empty() ? Current().Blocked() : queue_.Blocked(queue_.Selected()));
+    QString blocked =
+        Q(queue_.Rows().empty() ? Current().Blocked() : queue_.Blocked(queue_.Selected()));
     if (several) {
         // Make starts the queue: it can go while any row waiting can.
-        const bool any = std::any_of(
-            queue_.Rows().begin(), queue_.Rows().end(), [this](const QueueRow& row) {
+        const bool any =
+            std::any_of(queue_.Rows().begin(), queue_.Rows().end(), [this](const QueueRow& row) {
                 return row.state == RowState::Waiting &&
                        (row.session->Reading() || queue_.Blocked(row.id).empty());
             });
@@ -919,8 +922,8 @@ void FitWindow::RunStep(NextStep step) {
         question.button(QMessageBox::Yes)->setText(tr("&Replace"));
         question.setDefaultButton(QMessageBox::Cancel);
         if (question.exec() != QMessageBox::Yes || stopping_) {
-            notMade(tr("Not made: %1 exists and was kept.")
-                        .arg(Q(request.output.filename().string())));
+            notMade(
+                tr("Not made: %1 exists and was kept.").arg(Q(request.output.filename().string())));
             return;
         }
         request.replaceOutput = true;
@@ -971,7 +974,8 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
     }
     emit EncodeEnded();
     // The next row starts from the event loop, not from within the runner's signal.
-    QMetaObject::invokeMethod(this, [this] { RunStep(queue_.Next()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RunStep(queue_.Next()); }, Qt::QueuedConnection);
 }
 
 void FitWindow::Notify(const QString& text) {

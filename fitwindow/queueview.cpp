@@ -120,12 +120,12 @@ void QueueView::Show(const FitQueue& queue) {
     const bool running = queue.Running();
     const QueueRow* selected = queue.Find(queue.Selected());
     remove_->setEnabled(selected != nullptr && selected->state != RowState::Making);
-    retry_->setEnabled(!running && selected != nullptr &&
-                       (selected->state == RowState::Failed ||
-                        selected->state == RowState::Cancelled));
+    retry_->setEnabled(
+        !running && selected != nullptr &&
+        (selected->state == RowState::Failed || selected->state == RowState::Cancelled));
     const QString text = Q(queue.Text());
-    text_->setText(text.isEmpty() ? tr("%n video(s) in the queue, made one after another.",
-                                       nullptr, static_cast<int>(rows.size()))
+    text_->setText(text.isEmpty() ? tr("%n video(s) in the queue, made one after another.", nullptr,
+                                       static_cast<int>(rows.size()))
                                   : text);
     bar_->setVisible(running || queue.Percent() > 0);
     bar_->setValue(queue.Percent());

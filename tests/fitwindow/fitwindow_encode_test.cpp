@@ -9,8 +9,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
