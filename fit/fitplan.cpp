@@ -286,6 +286,10 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
                                     std::string(ParityOf(video.fieldOrder)) + ":deint=all");
         plan.notes.push_back("the source is interlaced (field order " + video.fieldOrder +
                              "): deinterlaced with bwdif, one frame a frame");
+    } else if (video.Interlaced()) {
+        plan.keptFieldOrder = ParityOf(video.fieldOrder) == "bff" ? "bb" : "tt";
+        plan.notes.push_back("the source is interlaced (field order " + video.fieldOrder +
+                             "): kept interlaced, coded and tagged as fields");
     }
     if (video.HighDynamicRange()) {
         // 8-bit yuv420p is SDR: the light is tone-mapped to BT.709 and tagged so.
@@ -575,6 +579,12 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
         Append(command, {"-vf", filters});
     }
     command.insert(command.end(), plan.colorTags.begin(), plan.colorTags.end());
+    if (!plan.keptFieldOrder.empty()) {
+        // Field coding where the encoder has it (libx264 reads these flags);
+        // without them the fields are coded as one progressive picture, and
+        // players show the combing a deinterlacer would have taken out.
+        Append(command, {"-flags", "+ildct+ilme", "-field_order", plan.keptFieldOrder});
+    }
 }
 
 } // namespace

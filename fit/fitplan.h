@@ -69,6 +69,9 @@ struct FitPlan {
     bool keepsChapters = false;
     std::vector<std::string> videoFilters; // -vf, in order
     std::vector<std::string> colorTags;    // -color_primaries and such, when set
+    // An interlaced picture kept so: coded as fields, in this order ("tt"
+    // top first, "bb" bottom first), and tagged so for players to deinterlace.
+    std::string keptFieldOrder;
     // The filters that turn the source's colours into the output's (an HDR
     // source's tone map), so that the picture's measure compares like with like.
     std::vector<std::string> colorFilters;
