@@ -193,8 +193,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     const VideoStreamFacts& video = source.video;
     const Rational start = request.cutStartSeconds.value_or(Rational(0));
     if (start >= source.durationSeconds) {
-        return Refuse("--start " + budget::ToFixedString(start, 3) +
-                      " s is not before the end of " + source.path + " (" +
+        return Refuse("the cut starts at " + budget::ToFixedString(start, 3) +
+                      " s, which is not before the end of " + source.path + " (" +
                       budget::ToFixedString(source.durationSeconds, 3) + " s)");
     }
     plan.durationSeconds = source.durationSeconds - start;
