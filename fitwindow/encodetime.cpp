@@ -10,27 +10,30 @@ using budget::VideoCodec;
 
 namespace {
 
-// speed_bench --threads 4 on 2026-12-17: a noisy 640x360 clip of 6 s at 30 fps, at
-// 1 Mbit/s, on the shared 8-core build machine with other jobs running.
+// Measured with speed_bench --threads 4 on 2026-12-17 over a noisy 640x360
+// clip of 6 s at 30 fps at 1 Mbit/s, on the shared 8-core build machine with
+// other jobs running: H.264 the fastest of four runs per pass, VP9 of one.
+// VP9's three fastest words are one libvpx speed (cpu-used 5): their spread
+// is the machine's.
 constexpr std::array kSpeeds{
-    EncodeSpeed{VideoCodec::H264, "ultrafast", 18.30, 12.80},
+    EncodeSpeed{VideoCodec::H264, "ultrafast", 19.39, 12.80},
     EncodeSpeed{VideoCodec::H264, "superfast", 17.60, 14.96},
-    EncodeSpeed{VideoCodec::H264, "veryfast", 9.61, 10.86},
+    EncodeSpeed{VideoCodec::H264, "veryfast", 9.95, 14.55},
     EncodeSpeed{VideoCodec::H264, "faster", 9.88, 9.80},
     EncodeSpeed{VideoCodec::H264, "fast", 9.43, 8.66},
-    EncodeSpeed{VideoCodec::H264, "medium", 10.25, 6.68},
-    EncodeSpeed{VideoCodec::H264, "slow", 6.34, 2.88},
-    EncodeSpeed{VideoCodec::H264, "slower", 1, 1},
-    EncodeSpeed{VideoCodec::H264, "veryslow", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "ultrafast", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "superfast", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "veryfast", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "faster", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "fast", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "medium", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "slow", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "slower", 1, 1},
-    EncodeSpeed{VideoCodec::Vp9, "veryslow", 1, 1},
+    EncodeSpeed{VideoCodec::H264, "medium", 10.25, 9.04},
+    EncodeSpeed{VideoCodec::H264, "slow", 11.09, 3.14},
+    EncodeSpeed{VideoCodec::H264, "slower", 10.60, 2.04},
+    EncodeSpeed{VideoCodec::H264, "veryslow", 6.87, 1.90},
+    EncodeSpeed{VideoCodec::Vp9, "ultrafast", 14.45, 2.85},
+    EncodeSpeed{VideoCodec::Vp9, "superfast", 15.09, 2.54},
+    EncodeSpeed{VideoCodec::Vp9, "veryfast", 13.80, 2.56},
+    EncodeSpeed{VideoCodec::Vp9, "faster", 11.95, 2.86},
+    EncodeSpeed{VideoCodec::Vp9, "fast", 17.68, 1.63},
+    EncodeSpeed{VideoCodec::Vp9, "medium", 13.44, 0.70},
+    EncodeSpeed{VideoCodec::Vp9, "slow", 12.10, 0.50},
+    EncodeSpeed{VideoCodec::Vp9, "slower", 12.73, 0.28},
+    EncodeSpeed{VideoCodec::Vp9, "veryslow", 15.80, 0.11},
 };
 
 // A time as people read it: "0:40", "12:05", "1:02:00".

@@ -726,6 +726,9 @@ void FitWindow::ShowSource(const QString& path, const fit::ProbeResult& result) 
     }
     ReadNext();
     ShowSession();
+    if (result.HasValue() && queue_.Rows().size() > 1) {
+        GrowToForm(); // the queue above a form that may now be longer
+    }
     if (result.HasValue() && id == queue_.Selected()) {
         GrowToForm();
         announcer_->SetSpoken({});
@@ -934,6 +937,7 @@ void FitWindow::RunStep(NextStep step) {
     queue_.Began(step.id);
     job_->Start(preview.plan->EncodesAudio());
     ShowQueue();
+    FitContentHeight(); // the estimate's line is gone
     runner_.Start(std::move(request), *preview.plan);
 }
 

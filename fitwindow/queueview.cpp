@@ -1,5 +1,7 @@
 #include "queueview.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,7 +34,7 @@ QueueView::QueueView(QWidget* parent) : QWidget(parent) {
     rows_->setItemsExpandable(false);
     rows_->setUniformRowHeights(false);
     rows_->setWordWrap(true);
-    rows_->setTextElideMode(Qt::ElideMiddle);
+    rows_->setTextElideMode(Qt::ElideRight); // the whole text is in the tooltip
     rows_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Never sideways: the columns share the width, the state wraps.
     rows_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -40,9 +42,6 @@ QueueView::QueueView(QWidget* parent) : QWidget(parent) {
     rows_->header()->setSectionResizeMode(kVideo, QHeaderView::Stretch);
     rows_->header()->setSectionResizeMode(kOutput, QHeaderView::Stretch);
     rows_->header()->setSectionResizeMode(kState, QHeaderView::Stretch);
-    // About four rows in view; more scroll.
-    rows_->setMinimumHeight(rows_->fontMetrics().height() * 7);
-    rows_->setMaximumHeight(rows_->fontMetrics().height() * 12);
 
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 100);
@@ -117,6 +116,11 @@ void QueueView::Show(const FitQueue& queue) {
         item->setToolTip(kState, state);
         item->setSelected(row.id == queue.Selected());
     }
+    // As high as its rows, from three to six; more scroll.
+    const int shown = std::clamp(static_cast<int>(rows.size()), 3, 6);
+    const int rowHeight = std::max(rows_->sizeHintForRow(0), rows_->fontMetrics().height() + 4);
+    rows_->setFixedHeight(rows_->header()->sizeHint().height() + shown * rowHeight +
+                          2 * rows_->frameWidth());
     const bool running = queue.Running();
     const QueueRow* selected = queue.Find(queue.Selected());
     remove_->setEnabled(selected != nullptr && selected->state != RowState::Making);
