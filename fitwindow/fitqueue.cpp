@@ -171,8 +171,8 @@ void FitQueue::Ended(int id, fit::JobEnd end, std::string summary, std::int64_t 
 
 bool FitQueue::Retry(int id) {
     QueueRow* row = Row(id);
-    if (row == nullptr || running_ ||
-        (row->state != RowState::Failed && row->state != RowState::Cancelled)) {
+    if (row == nullptr || running_ || row->state == RowState::Waiting ||
+        row->state == RowState::Making) {
         return false;
     }
     row->state = RowState::Waiting;

@@ -73,7 +73,8 @@ public:
     // Row `id`'s job ended; a cancelled row stops the queue, any other end
     // lets it go on. `summary` is the result's sentence.
     void Ended(int id, fit::JobEnd end, std::string summary, std::int64_t bytes);
-    // A failed or cancelled row waits again, to be made on the next Start.
+    // A row that ended (made, failed or cancelled) waits again, to be made on
+    // the next Start: with other choices, or once what held it is put right.
     bool Retry(int id);
 
     [[nodiscard]] const std::vector<QueueRow>& Rows() const { return rows_; }

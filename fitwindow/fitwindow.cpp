@@ -839,7 +839,7 @@ void FitWindow::ShowSession() {
         if (any) {
             blocked.clear();
         } else if (blocked.isEmpty()) {
-            blocked = tr("Nothing in the queue is waiting to be made: choose Try again on a row.");
+            blocked = tr("Nothing in the queue is waiting to be made: choose Make again on a row.");
         }
     }
     job_->SetMakeText(several ? tr("&Make the files") : tr("&Make the file"));

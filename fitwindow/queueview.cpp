@@ -53,7 +53,7 @@ QueueView::QueueView(QWidget* parent) : QWidget(parent) {
     text_->setAccessibleDescription(tr("The queue"));
     remove_ = new QPushButton(tr("&Remove"), this);
     remove_->setToolTip(tr("Take the selected video out of the queue"));
-    retry_ = new QPushButton(tr("&Try again"), this);
+    retry_ = new QPushButton(tr("Make a&gain"), this);
     retry_->setToolTip(tr("Make the selected video again with the next start"));
 
     auto* buttons = new QHBoxLayout;
@@ -124,9 +124,8 @@ void QueueView::Show(const FitQueue& queue) {
     const bool running = queue.Running();
     const QueueRow* selected = queue.Find(queue.Selected());
     remove_->setEnabled(selected != nullptr && selected->state != RowState::Making);
-    retry_->setEnabled(
-        !running && selected != nullptr &&
-        (selected->state == RowState::Failed || selected->state == RowState::Cancelled));
+    retry_->setEnabled(!running && selected != nullptr && selected->state != RowState::Waiting &&
+                       selected->state != RowState::Making);
     const QString text = Q(queue.Text());
     text_->setText(text.isEmpty() ? tr("%n video(s) in the queue, made one after another.", nullptr,
                                        static_cast<int>(rows.size()))

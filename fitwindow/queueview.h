@@ -1,7 +1,7 @@
 #pragma once
 
 // The queue of videos in the Fit window: one row per video with its output's
-// name and its state, the whole queue's progress, and Remove and Try again
+// name and its state, the whole queue's progress, and Remove and Make again
 // for the selected row. Shown from the second video on; it shows the queue
 // (fitqueue.h) and says what the user chose.
 

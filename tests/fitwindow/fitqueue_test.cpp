@@ -287,16 +287,23 @@ TEST(Queue, OneVideoIsReplacedAsTheWindowAlwaysDidNeverOneOfSeveral) {
     EXPECT_FALSE(queue.Replace("/v/d.mp4"));
 }
 
-TEST(Queue, AFailedOrCancelledRowIsTriedAgainOnTheNextStart) {
+TEST(Queue, ARowThatEndedIsMadeAgainOnlyWhenAsked) {
     FitQueue queue(Form());
-    const auto ids = AddRead(queue, {"/v/a.mp4", "/v/b.mp4"});
+    const auto ids = AddRead(queue, {"/v/a.mp4", "/v/b.mp4", "/v/c.mp4"});
     RunToTheEnd(queue, {{0, JobEnd::DiskFull}});
-    EXPECT_FALSE(queue.Retry(ids[1])) << "a made row stays made";
+    EXPECT_EQ(StatesOf(queue), "failed,done,done");
+    EXPECT_EQ(queue.Start().kind, Kind::Finished) << "nothing waits";
     ASSERT_TRUE(queue.Retry(ids[0]));
-    const NextStep step = queue.Start();
-    EXPECT_EQ(step.kind, Kind::Run);
+    ASSERT_TRUE(queue.Retry(ids[2])); // a made row too, say with other choices
+    NextStep step = queue.Start();
     EXPECT_EQ(step.id, ids[0]);
-    EXPECT_FALSE(queue.Retry(ids[0]));
+    queue.Began(ids[0]);
+    EXPECT_FALSE(queue.Retry(ids[0])) << "not while it is made";
+    EXPECT_FALSE(queue.Retry(ids[1])) << "nor while the queue runs";
+    queue.Ended(ids[0], JobEnd::Fitted, "made", 1);
+    step = queue.Next();
+    EXPECT_EQ(step.id, ids[2]) << "the row made and not asked again is left";
+    EXPECT_EQ(queue.Text(), "Video 2 of 2 — 50 % of the queue");
 }
 
 TEST(Queue, TwoRowsSavingUnderOneNameHoldTheSecond) {
