@@ -5,6 +5,7 @@
 #include "clipmaker.h"
 #include "droppedfiles.h"
 #include "fitwindow.h"
+#include "queueview.h"
 #include "stopsignals.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <csignal>
@@ -431,6 +433,52 @@ private slots:
         }
         QVERIFY(said);
         QLocale::setDefault(before);
+    }
+
+    void aSecondVideoMakesAQueueWhoseRowsKeepTheirChoices() {
+        FitWindow window(Setup());
+        window.show();
+        OpenAndWait(window, clip_);
+        auto* view = window.findChild<quillmere::fitwindow::QueueView*>();
+        QVERIFY(view && !view->isVisible());
+        QVERIFY(Button(window, QStringLiteral("&Make the file")));
+        QComboBox* container = nullptr;
+        for (QComboBox* box : window.findChildren<QComboBox*>()) {
+            if (box->findData(QStringLiteral("webm")) >= 0) {
+                container = box;
+            }
+        }
+        QVERIFY(container);
+        container->setCurrentIndex(container->findData(QStringLiteral("mkv")));
+
+        // A second video, with the first one's choices.
+        quillmere::fit::SourceMedia other = *window.Form().source;
+        other.path = dir_.filePath("other.mp4").toStdString();
+        window.AddSource(QString::fromStdString(other.path), other);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->Rows()->topLevelItemCount(), 2);
+        QVERIFY(Button(window, QStringLiteral("&Make the files")));
+        QCOMPARE(view->Rows()->topLevelItem(1)->text(1), QStringLiteral("other-discord.mkv"));
+
+        // Selected, its form is shown and edited; the first keeps its own.
+        view->Rows()->setCurrentItem(view->Rows()->topLevelItem(1));
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("other.mp4")));
+        container->setCurrentIndex(container->findData(QStringLiteral("mp4")));
+        QCOMPARE(view->Rows()->topLevelItem(1)->text(1), QStringLiteral("other-discord.mp4"));
+        view->Rows()->setCurrentItem(view->Rows()->topLevelItem(0));
+        QCOMPARE(container->currentData().toString(), QStringLiteral("mkv"));
+        QCOMPARE(QString::fromStdString(window.Form().output.filename().string()),
+                 QStringLiteral("clip-discord.mkv"));
+
+        // Removed, the window is as it was with one video.
+        view->Rows()->setCurrentItem(view->Rows()->topLevelItem(1));
+        QPushButton* remove = Button(window, QStringLiteral("&Remove"));
+        QVERIFY(remove && remove->isEnabled());
+        remove->click();
+        QCOMPARE(window.Queue().Rows().size(), std::size_t{1});
+        QVERIFY(!view->isVisible());
+        QVERIFY(Button(window, QStringLiteral("&Make the file")));
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("clip.mp4")));
     }
 
     void keysAndTheWheelWorkAsOnTheDesktop() {
