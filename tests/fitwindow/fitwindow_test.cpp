@@ -439,6 +439,7 @@ private slots:
         FitWindow window(Setup());
         window.show();
         OpenAndWait(window, clip_);
+        ChooseTarget(window, QStringLiteral("discord")); // whatever an earlier test left
         auto* view = window.findChild<quillmere::fitwindow::QueueView*>();
         QVERIFY(view && !view->isVisible());
         QVERIFY(Button(window, QStringLiteral("&Make the file")));
