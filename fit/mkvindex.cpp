@@ -737,7 +737,7 @@ MkvRead Walk::Run() {
     const std::int64_t fileEnd = window_.FileSize();
     const std::optional<Element> header = Header(0, fileEnd);
     if (!header || header->id != kEbml || !header->size) {
-        return error_.empty() ? Error("the file does not start with an EBML header") : error_;
+        return Error("the file does not start with an EBML header");
     }
     if (!ReadEbmlHeader(*header)) {
         return stopped_ ? MkvRead(MkvStopped{}) : MkvRead(error_);
