@@ -90,6 +90,12 @@ public:
         }
         std::ofstream(Path("laced.mka"), std::ios::binary)
             << Header() + UnknownSegment(Info() + Tracks({{1}, {2}, {3}, {4}}) + clusters);
+        std::string many;
+        for (int block = 0; block < 10000; ++block) {
+            many += SimpleBlock(1, static_cast<std::int16_t>(block), {16});
+        }
+        std::ofstream(Path("many.mka"), std::ios::binary)
+            << Header() + Segment(Info() + Tracks({{1}}) + Cluster(0, many));
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -154,6 +160,16 @@ INSTANTIATE_TEST_SUITE_P(Files, MkvListingTest,
                              }
                              return name;
                          });
+
+TEST_F(MkvListingTest, AStopWhileTheBlocksAreWalkedCancelsTheRead) {
+    ProbeOptions options;
+    int asked = 0;
+    options.stop = [&asked] { return ++asked > 0; };
+    const ProbeResult result = ProbeSource(Path("many.mka"), options);
+    ASSERT_FALSE(result.HasValue());
+    EXPECT_EQ(result.Error().failure, ProbeFailure::Cancelled);
+    EXPECT_EQ(asked, 1); // by the walk: ffprobe never ran
+}
 
 } // namespace
 } // namespace quillmere::fit
