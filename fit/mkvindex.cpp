@@ -45,6 +45,7 @@ constexpr std::uint32_t kCrc32 = 0xBF;
 
 constexpr std::int64_t kDefaultTimecodeScale = 1'000'000; // ns a tick
 constexpr std::int64_t kMost = std::int64_t{1} << 62;
+constexpr std::uint64_t kMostFrameNs = std::uint64_t{86'400} * 1'000'000'000;
 
 // Codecs whose packets FFmpeg hands out as the blocks hold them. Others
 // (WavPack, ProRes, ASS, WebVTT, RealAudio, ...) are rewritten or split by
@@ -203,7 +204,7 @@ private:
     Window window_;
     const MkvReadControl& control_;
     std::int64_t elements_ = 0;
-    int shownPercent = -1;
+    int shownPercent_ = -1;
     bool stopped_ = false;
     Error error_;
     std::int64_t timecodeScale_ = kDefaultTimecodeScale;
@@ -310,11 +311,12 @@ bool Walk::Counted(std::int64_t at) {
             return false;
         }
         if (control_.progress && window_.FileSize() > 0) {
-            const int percent = static_cast<int>(at * 100 / window_.FileSize());
-            if (percent != shownPercent) {
-                shownPercent = percent;
-                control_.progress(static_cast<double>(at) /
-                                  static_cast<double>(window_.FileSize()));
+            const double fraction =
+                static_cast<double>(at) / static_cast<double>(window_.FileSize());
+            const int percent = static_cast<int>(fraction * 100);
+            if (percent != shownPercent_) {
+                shownPercent_ = percent;
+                control_.progress(fraction);
             }
         }
     }
@@ -449,8 +451,9 @@ bool Walk::ReadTrackEntry(const Element& entry) {
                     ", whose packets are read with ffprobe");
     }
     counting.track.codec = *codec;
-    if (counting.defaultDurationNs > static_cast<std::uint64_t>(kMost) ||
-        codecDelayNs > static_cast<std::uint64_t>(kMost)) {
+    // A frame of more than a day is no film's; below that, 256 laced frames'
+    // durations add up without overflow.
+    if (counting.defaultDurationNs > kMostFrameNs || codecDelayNs > kMostFrameNs) {
         return Fail("a track's durations are longer than any film");
     }
     // As the demuxer rescales it: to the nearest tick, halves away from 0.
@@ -806,9 +809,15 @@ MkvRead Walk::Run() {
         MkvTrack& track = counting.track;
         if (counting.lastUntimedTicks) {
             // The last block of no stated length lasts as long as the gap
-            // before it (0 for a track of one such block).
-            const std::int64_t endNs =
-                (*counting.lastUntimedTicks + counting.untimedGapTicks) * timecodeScale_;
+            // before it (0 for a track of one such block). Block times are
+            // below 2^54 ticks (a cluster's below 2^53, the delay below a
+            // day), so the sum cannot overflow.
+            const std::int64_t endTicks = *counting.lastUntimedTicks + counting.untimedGapTicks;
+            if (endTicks > kMost / timecodeScale_) {
+                return Error("track " + std::to_string(track.number) +
+                             " lasts longer than any film");
+            }
+            const std::int64_t endNs = endTicks * timecodeScale_;
             track.lastEndNs = std::max(track.lastEndNs.value_or(endNs), endNs);
         }
         index.tracks.push_back(std::move(track));
