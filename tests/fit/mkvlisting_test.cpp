@@ -50,7 +50,7 @@ public:
               x264,
               {"-c:a:0", "aac", "-c:a:1", "libopus", "-c:a:2", "ac3", "-c:s", "srt"}});
         // A WebM written to a pipe, as a live stream is: its muxer cannot go
-        // back to fill in sizes, cues or the duration.
+        // back to fill in sizes or cues, and states no duration.
         {
             std::ofstream piped(Path("piped.webm"), std::ios::binary);
             const platform::ChildRun run = platform::RunToEnd(
@@ -58,10 +58,9 @@ public:
                  "error",     "-nostdin",
                  "-threads",  "2",
                  "-f",        "lavfi",
-                 "-i",        "testsrc2=size=64x48:rate=30",
+                 "-i",        "testsrc2=size=64x48:rate=30:duration=2",
                  "-f",        "lavfi",
-                 "-i",        "sine=sample_rate=48000",
-                 "-t",        "2",
+                 "-i",        "sine=sample_rate=48000:duration=2",
                  "-c:v",      "libvpx",
                  "-deadline", "realtime",
                  "-c:a",      "libopus",
@@ -160,6 +159,22 @@ INSTANTIATE_TEST_SUITE_P(Files, MkvListingTest,
                              }
                              return name;
                          });
+
+TEST_F(MkvListingTest, AWebmThatStatesNoDurationIsMeasuredAsByEveryPacket) {
+    ProbeOptions whole;
+    whole.packets = PacketReading::Always;
+    const ProbeResult indexed = ProbeSource(Path("piped.webm"), ProbeOptions{});
+    const ProbeResult read = ProbeSource(Path("piped.webm"), whole);
+    ASSERT_TRUE(indexed.HasValue()) << indexed.Error().message;
+    ASSERT_TRUE(read.HasValue()) << read.Error().message;
+    EXPECT_TRUE(indexed->durationFromPackets);
+    EXPECT_EQ(indexed->durationSeconds, read->durationSeconds);
+    EXPECT_EQ(indexed->video.frames, read->video.frames);
+    EXPECT_EQ(indexed->video.durationSeconds, read->video.durationSeconds);
+    ASSERT_EQ(indexed->audio.size(), 1U);
+    EXPECT_EQ(indexed->audio[0].bytes, read->audio[0].bytes);
+    EXPECT_EQ(indexed->audio[0].bitsPerSecond, read->audio[0].bitsPerSecond);
+}
 
 TEST_F(MkvListingTest, AStopWhileTheBlocksAreWalkedCancelsTheRead) {
     ProbeOptions options;
