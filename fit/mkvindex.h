@@ -10,9 +10,11 @@
 // frame, in the bytes of the frame; times from the cluster's and the block's
 // timecodes in the segment's TimecodeScale, less the track's CodecDelay. A
 // block's end is its BlockDuration, else its track's DefaultDuration; where
-// neither is stated (audio, as FFmpeg writes it), the last block's length is
-// taken from the gap between the track's last two blocks, which the demuxer's
-// own guess (the codec's frame length) matches within a frame.
+// neither is stated (audio, as FFmpeg writes it), the last block is taken to
+// last as long as the gap before it. ffprobe takes the codec's frame length
+// instead; the two ends agree to the tick for Vorbis, MP3, Opus, AAC and AC-3
+// as FFmpeg writes them, and within a frame where the last frame is short
+// (FLAC, PCM) or ffprobe knows no length for it (ALAC).
 //
 // Only what is certain is given. Anything the demuxer would hand out
 // differently (compressed or encrypted tracks, a track time scale, codecs
