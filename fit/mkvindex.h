@@ -12,7 +12,7 @@
 // block's end is its BlockDuration, else its track's DefaultDuration; where
 // neither is stated (audio, as FFmpeg writes it), the last block is taken to
 // last as long as the gap before it. ffprobe takes the codec's frame length
-// instead; the two ends agree to the tick for Vorbis, MP3, Opus, AAC and AC-3
+// instead; the two ends agree within a tick for Vorbis, MP3, Opus, AAC and AC-3
 // as FFmpeg writes them, and within a frame where the last frame is short
 // (FLAC, PCM) or ffprobe knows no length for it (ALAC).
 //
