@@ -42,6 +42,11 @@ constexpr std::uint32_t kBlockDuration = 0x9B;
 constexpr std::uint32_t kEncryptedBlock = 0xAF;
 constexpr std::uint32_t kVoid = 0xEC;
 constexpr std::uint32_t kCrc32 = 0xBF;
+constexpr std::uint32_t kSeekHead = 0x114D9B74;
+constexpr std::uint32_t kCues = 0x1C53BB6B;
+constexpr std::uint32_t kAttachments = 0x1941A469;
+constexpr std::uint32_t kChapters = 0x1043A770;
+constexpr std::uint32_t kTags = 0x1254C367;
 
 constexpr std::int64_t kDefaultTimecodeScale = 1'000'000; // ns a tick
 constexpr std::int64_t kMost = std::int64_t{1} << 62;
@@ -497,6 +502,25 @@ bool Walk::ReadTracks(const Element& tracks) {
     return true;
 }
 
+// The elements a segment holds.
+bool InSegment(std::uint32_t id) {
+    switch (id) {
+    case kSeekHead:
+    case kInfo:
+    case kTracks:
+    case kCluster:
+    case kCues:
+    case kAttachments:
+    case kChapters:
+    case kTags:
+    case kVoid:
+    case kCrc32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The elements a cluster holds: any other ends a cluster of unknown size.
 bool InCluster(std::uint32_t id) {
     switch (id) {
@@ -785,6 +809,13 @@ MkvRead Walk::Run() {
             ok = next.has_value();
             at = next.value_or(segmentEnd);
             continue;
+        }
+        if (!InSegment(child->id)) {
+            // Also what ends a cluster of unknown size: an element the
+            // demuxer might take as the cluster's own is not skipped here.
+            Fail("the segment holds an unexpected element at byte " + std::to_string(at));
+            ok = false;
+            break;
         }
         if (!child->size) {
             Fail("the segment holds an element of unknown size at byte " + std::to_string(at));

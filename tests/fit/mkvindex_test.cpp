@@ -180,6 +180,11 @@ std::vector<RefusedRow> Refused() {
          "unknown size"},
         {"EncryptedBlock", File(kInfoTracks + Cluster(0, Element(0xAF, "x"))), "encrypted block"},
         {"InvalidId", File(kInfoTracks + std::string("\x00\x81\x00", 3)), "no valid ID"},
+        // The demuxer might count the blocks after it as the cluster's.
+        {"UnknownElementInAClusterOfUnknownSize",
+         File(kInfoTracks + UnknownCluster(0, SimpleBlock(1, 0, {10}) + Element(0x4D80, "x") +
+                                                  SimpleBlock(1, 10, {10}))),
+         "unexpected element"},
     };
 }
 
