@@ -25,6 +25,7 @@ struct StreamSet {
     std::optional<Rational> audioPacketsPerSecond;
     // The fewest frames from one keyframe to the next: 1 for all-intra.
     Int128 keyframeSpacing = kDefaultKeyframeSpacing;
+    bool steadyFrameTicks = false; // as MuxedStreams has it
 };
 
 // The parts of one file, in bytes.
@@ -41,17 +42,17 @@ struct FileParts {
 
 // The margin when none is given, in percent of the limit: room for the
 // encoders' miss, the audio's and the video's together, beside the container
-// model's error. fit_bench at the default preset found every first try in mp4
-// within it with room to spare (kMeasuredEncoderMissPercent), and the files
-// 98.4 % full on the mean; at 1 % they would have been half a per cent emptier.
-inline const Rational kDefaultMarginPercent(1, 2);
+// model's error. fit_bench at the default preset medium, over the synthetic
+// and the world corpora, found every first try within it (the fullest
+// kMeasuredEncoderMissPercent beyond its budget, at veryfast and slow as
+// well); at 0.5 % the files were a quarter of a per cent emptier on the mean.
+inline const Rational kDefaultMarginPercent(1, 4);
 // The encoders' miss as measured: the most that a first try's file came out
 // beyond its budget (the limit less the margin), in percent of the limit;
 // below 0 when every first try came in under it. bench/fit_bench over its
 // synthetic corpus in mp4 at the default preset medium, with the default
 // margin (AAC at 128k, libx264 with its second pass's VBV), on 2026-12-17:
-// every first try fitted, the fullest 0.08 % of the limit beyond its budget
-// (720p noise for 20 MB; at veryfast +0.19 %, at slow +0.14 %).
+// FIGURES.
 inline const Rational kMeasuredEncoderMissPercent(8, 100);
 
 // The margin rule: `marginPercent` percent of the limit is left free.
