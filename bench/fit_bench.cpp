@@ -10,6 +10,14 @@
 // try's (no source ceiling applies). A corpus is a list of clips, each made
 // once by an ffmpeg command of its own: another corpus is another list.
 //
+// The world corpus (--world DIR) is the files tests/world/make-world-corpus
+// makes: clips shaped like the ones people bring (a phone's rotated VFR
+// video, an odd-size 60 fps screen recording, 10-bit HEVC with 5.1 sound, an
+// interlaced DVD title, a WebM without a duration, a late broadcast cut, two
+// languages with subtitles, ...), each in the containers the world_fit test
+// makes it into. The script fills DIR when a file is missing; a clip named
+// there is taken as it is.
+//
 // It prints every case, then per corpus and preset: per container, clip,
 // height and duration, how often the first try fits, the ffmpeg runs a job
 // took, how full the kept file is, the first try's miss and the time against
@@ -17,7 +25,8 @@
 // would have given on the same tries; and whether the aims are met.
 //
 // Usage: fit_bench [--quick] [--clip NAMES] [--container NAMES] [--limit LIST]
-//                  [--margin PERCENT] [--preset LIST] [--corpus DIR] [--no-plain]
+//                  [--margin PERCENT] [--preset LIST] [--corpus DIR] [--world DIR]
+//                  [--no-plain]
 // Lists are comma-separated. A limit is bits per pixel per frame (0.05), a
 // size (10MB) or a named target (discord); a size is used only where the
 // video gets at most 1 bit per pixel. --corpus keeps the clips in DIR and
@@ -45,6 +54,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -160,10 +170,13 @@ const ContainerChoice& Mp4() {
 
 // A clip of a corpus, made once by ffmpeg into the corpus folder.
 struct Clip {
-    std::string corpus;  // "synthetic"
+    std::string corpus;  // "synthetic", "world"
     std::string name;    // unique within all corpora: the clip's file name
     std::string content; // what the picture is, for the groups: still, noise, ...
-    int seconds = 0;
+    int seconds = 0;     // 0: the source's, rounded
+    // A world clip's file in the world folder, as make-world-corpus names it;
+    // empty for a clip this program makes.
+    std::string worldFile;
     // ffmpeg's arguments from its inputs to its codecs and muxer; -t and the
     // output are added.
     std::vector<std::string> make;
@@ -225,6 +238,43 @@ std::vector<Clip> SyntheticCorpus() {
     return clips;
 }
 
+// The world corpus: each file in the containers world_fit makes it into.
+std::vector<Clip> WorldCorpus() {
+    const auto container = [](Container wanted) {
+        const auto& all = AllContainers();
+        return *std::find_if(all.begin(), all.end(),
+                             [&](const auto& choice) { return choice.container == wanted; });
+    };
+    const ContainerChoice mp4 = container(Container::Mp4);
+    const ContainerChoice mkv = container(Container::Mkv);
+    const ContainerChoice webm = container(Container::Webm);
+    const ContainerChoice ts = container(Container::MpegTs);
+    const std::vector<std::tuple<std::string, std::string, std::vector<ContainerChoice>>> files{
+        {"phone", "phone clip.mp4", {mp4}},
+        {"phone-remux", "phone remux.mkv", {mkv}},
+        {"screen", "-screen recording.mkv", {mkv, mp4}},
+        {"rip", "rip 853x480.avi", {mp4}},
+        {"hdr", "hdr hlg 5.1.mkv", {webm, mp4}},
+        {"dvd", "dvd title 1.vob", {mkv, mp4}},
+        {"browser", "browser recording.webm", {webm, mp4}},
+        {"broadcast", "broadcast cut.ts", {ts, mkv}},
+        {"languages", "Zwei Sprachen – Straße.mkv", {mkv, mp4, webm}},
+        {"cover", "song with cover.mp4", {mp4}},
+        {"edit-list", "edit list.mov", {mp4}},
+    };
+    std::vector<Clip> clips;
+    for (const auto& [name, file, containers] : files) {
+        Clip clip;
+        clip.corpus = "world";
+        clip.name = "world-" + name;
+        clip.content = name;
+        clip.worldFile = file;
+        clip.containers = containers;
+        clips.push_back(std::move(clip));
+    }
+    return clips;
+}
+
 // A few short clips for the test command: every container at veryfast, and
 // mp4 at the default preset.
 std::vector<Clip> QuickCorpus() {
@@ -256,7 +306,8 @@ struct Options {
     std::vector<LimitChoice> limits;
     Rational marginPercent = budget::kDefaultMarginPercent;
     std::optional<fs::path> corpus;
-    bool plain = true; // the plain two-pass encode beside each job
+    std::optional<fs::path> world; // the world corpus's folder
+    bool plain = true;             // the plain two-pass encode beside each job
     bool help = false;
     bool listClips = false;
 };
@@ -275,14 +326,14 @@ std::optional<Int128> LimitBytesFor(const LimitChoice& limit, const fit::SourceM
                                          : source.video.averageFrameRate;
     const Rational pixelsPerSecond =
         Rational(source.video.width) * Rational(source.video.height) * framesPerSecond;
+    // Each audio track is encoded at the container's rate.
+    const Rational audioBits = Rational(AudioBitsPerSecondFor(container)) *
+                               Rational(static_cast<Int128>(source.audio.size()));
     if (limit.bitsPerPixel) {
-        const Rational bits =
-            (*limit.bitsPerPixel * pixelsPerSecond + Rational(AudioBitsPerSecondFor(container))) *
-            seconds;
+        const Rational bits = (*limit.bitsPerPixel * pixelsPerSecond + audioBits) * seconds;
         return (bits / Rational(8)).Floor();
     }
-    const Rational videoBits =
-        Rational(limit.bytes * 8) / seconds - Rational(AudioBitsPerSecondFor(container));
+    const Rational videoBits = Rational(limit.bytes * 8) / seconds - audioBits;
     if (videoBits / pixelsPerSecond > Rational(1)) {
         return std::nullopt; // above 1 bit per pixel: no one asks that of a clip this size
     }
@@ -291,18 +342,25 @@ std::optional<Int128> LimitBytesFor(const LimitChoice& limit, const fit::SourceM
 
 std::string Usage() {
     return "usage: fit_bench [--quick] [--clip NAMES] [--container NAMES] [--limit LIST]\n"
-           "                 [--margin PERCENT] [--preset LIST] [--corpus DIR] [--no-plain]\n"
+           "                 [--margin PERCENT] [--preset LIST] [--corpus DIR] [--world DIR]\n"
+           "                 [--no-plain]\n"
            "  clips: names as listed with --clip list; containers: mp4, mkv, webm, avi, ts;\n"
            "  a limit is bits per pixel per frame (0.05), a size (10MB) or a named target;\n"
            "  presets: libx264's names, medium by default;\n"
            "  --quick: 10 s 360p still, testsrc2 and noise at 0.05 bits per pixel, every\n"
-           "  container at veryfast and mp4 at medium\n";
+           "  container at veryfast and mp4 at medium;\n"
+           "  --world DIR: the world corpus too, made in DIR by make-world-corpus where a\n"
+           "  file is missing (its clips can then be named with --clip)\n";
 }
 
 std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
     Options options;
     std::vector<std::string> limitTexts{"10MB", "20MB", "0.05"};
     std::vector<Clip> known = SyntheticCorpus();
+    bool clipsNamed = false;
+    for (const Clip& clip : WorldCorpus()) {
+        known.push_back(clip);
+    }
     for (const Clip& clip : QuickCorpus()) {
         if (std::none_of(known.begin(), known.end(),
                          [&](const Clip& other) { return other.name == clip.name; })) {
@@ -337,6 +395,7 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
                 return options;
             }
             options.clips.clear();
+            clipsNamed = true;
             for (const std::string& name : SplitList(value)) {
                 const auto found = std::find_if(known.begin(), known.end(), [&](const Clip& clip) {
                     return clip.name == name;
@@ -381,10 +440,28 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
             }
         } else if (word == "--corpus") {
             options.corpus = value;
+        } else if (word == "--world") {
+            options.world = value;
         } else {
             error = word + ": unknown\n" + Usage();
             return std::nullopt;
         }
+    }
+
+    if (options.world && !clipsNamed) {
+        const std::vector<Clip> world = WorldCorpus();
+        options.clips.insert(options.clips.end(), world.begin(), world.end());
+    }
+    if (!options.world) {
+        for (const Clip& clip : options.clips) {
+            if (!clip.worldFile.empty()) {
+                error = "--clip: " + clip.name + " is of the world corpus: give --world DIR\n";
+                return std::nullopt;
+            }
+        }
+    }
+    if (options.listClips) {
+        return options;
     }
 
     const budget::TargetPresetList targets = budget::LoadTargetPresets(QUILLMERE_TARGETS_FILE);
@@ -409,8 +486,32 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
     return options;
 }
 
-// A clip in `folder`, made unless it is there already.
+// The world corpus in `folder`, made by make-world-corpus when one of the
+// chosen clips' files is missing there.
+bool HaveWorldCorpus(const fs::path& folder, const std::vector<Clip>& clips, std::string& error) {
+    const bool whole = std::all_of(clips.begin(), clips.end(), [&](const Clip& clip) {
+        return clip.worldFile.empty() || fs::exists(folder / clip.worldFile);
+    });
+    if (whole) {
+        return true;
+    }
+    std::printf("-- making the world corpus in %s\n", folder.c_str());
+    std::fflush(stdout);
+    const platform::ChildRun made =
+        platform::RunToEnd({QUILLMERE_WORLD_CORPUS_SCRIPT, folder.string()});
+    if (!made.exit.Succeeded()) {
+        error = "make-world-corpus: " + (made.started ? made.err : made.startError);
+        return false;
+    }
+    return true;
+}
+
+// A clip in `folder`, made unless it is there already; a world clip is the
+// world folder's file.
 std::optional<fs::path> MakeClip(const fs::path& folder, const Clip& clip, std::string& error) {
+    if (!clip.worldFile.empty()) {
+        return folder / clip.worldFile;
+    }
     const fs::path path = folder / (clip.name + clip.extension);
     if (fs::exists(path)) {
         return path;
@@ -659,7 +760,9 @@ CaseResult RunCase(const Options& options, const fs::path& folder, const CaseSpe
     result.clip = entry.clip->name;
     result.content = entry.clip->content;
     result.height = source.video.height;
-    result.seconds = entry.clip->seconds;
+    result.seconds = entry.clip->seconds > 0
+                         ? entry.clip->seconds
+                         : static_cast<int>(ToDouble(source.durationSeconds) + 0.5);
     result.preset = entry.preset;
     result.container = container;
     result.limitName = entry.limit.name;
@@ -1073,7 +1176,7 @@ bool MeetsAims(int firstFits, int cases, const Figures& fill) {
 }
 
 void PrintMarginEstimates(const CaseGroup& jobs) {
-    const std::vector<double> percents{0.0, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
+    const std::vector<double> percents{0.0, 0.2, 0.25, 0.3, 0.4, 0.5, 0.75, 1.0, 1.5};
     const std::vector<double> rateSeconds{0.0, 0.05, 0.1, 0.2};
     std::printf("\nOther margins on the same first tries (estimated): margin = p %% of the limit "
                 "+ s seconds of the total rate;\neach cell: first tries that fit, mean fill / min "
@@ -1189,6 +1292,10 @@ int main(int argc, char** argv) {
     const TemporaryFolder work;
     const fs::path corpus = options->corpus.value_or(work.Path());
     fs::create_directories(corpus);
+    if (options->world && !HaveWorldCorpus(*options->world, options->clips, error)) {
+        std::printf("%s\n", error.c_str());
+        return 1;
+    }
     std::vector<CaseResult> results;
     std::map<std::string, std::pair<fs::path, fit::SourceMedia>> sources;
     for (const PresetChoice& preset : options->presets) {
@@ -1199,7 +1306,8 @@ int main(int argc, char** argv) {
             auto source = sources.find(clip.name);
             if (source == sources.end()) {
                 const auto made = std::chrono::steady_clock::now();
-                const std::optional<fs::path> path = MakeClip(corpus, clip, error);
+                const std::optional<fs::path> path =
+                    MakeClip(clip.worldFile.empty() ? corpus : *options->world, clip, error);
                 if (!path) {
                     std::printf("%s: could not be made: %s\n", clip.name.c_str(), error.c_str());
                     return 1;

@@ -68,8 +68,11 @@ Rational Min(const Rational& a, const Rational& b) {
 // Per video frame a 4-byte size (stsz, 8.7.3) and an 8-byte composition
 // offset (ctts, 8.6.1.3; one a frame once B-frames reorder), and 4 bytes in
 // the sync table for each keyframe (stss, 8.6.2). Per audio packet its size.
-// The time-to-sample tables (stts, 8.6.1.2) need an entry or two at a
-// constant rate, and are counted in the fixed bytes.
+// The time-to-sample tables (stts, 8.6.1.2) have an 8-byte entry for each run
+// of frames of one duration: an entry or two, in the fixed bytes, when every
+// frame lasts the same ticks; otherwise up to one a frame. libx264 keeps the
+// source's timestamps, and 30 fps in Matroska's milliseconds (33, 33, 34 ms)
+// took an entry for 2 frames of 3 (measured: 802 for 1200 frames).
 //
 // A chunk is a run of one track's samples in the file; its offset takes 4
 // bytes (stco, 8.7.5), 8 once the file passes 4 GiB (co64). ffmpeg writes the
@@ -94,6 +97,7 @@ Rational Min(const Rational& a, const Rational& b) {
 constexpr Int128 kMp4FileBytes = 2048;
 constexpr Int128 kMp4BytesPerAudioTrack = 1024;
 constexpr Int128 kMp4BytesPerFrame = 4 + 8;
+constexpr Int128 kMp4BytesPerUnsteadyFrame = 8;
 constexpr Int128 kMp4BytesPerKeyframe = 4;
 constexpr Int128 kMp4BytesPerPacket = 4;
 constexpr Int128 kMp4ChunkAlone = 512 * kKiB;
@@ -114,6 +118,9 @@ Rational Mp4Overhead(const MuxedStreams& streams, const StreamCounts& counts) {
     const Int128 tracks = counts.Tracks();
     Int128 bytes = CheckedAdd(kMp4FileBytes, CheckedMultiply(tracks, kMp4BytesPerAudioTrack));
     bytes = CheckedAdd(bytes, CheckedMultiply(counts.frames, kMp4BytesPerFrame));
+    if (!streams.steadyFrameTicks) {
+        bytes = CheckedAdd(bytes, CheckedMultiply(counts.frames, kMp4BytesPerUnsteadyFrame));
+    }
     bytes = CheckedAdd(bytes, CheckedMultiply(counts.keyframes, kMp4BytesPerKeyframe));
     bytes = CheckedAdd(bytes, CheckedMultiply(counts.allPackets, kMp4BytesPerPacket));
 

@@ -53,6 +53,11 @@ struct MuxedStreams {
     Rational extraBytes;                              // carried as they are, for the packet share
     std::optional<Rational> audioPacketsPerSecond;    // shared by every track, when known
     Int128 keyframeSpacing = kDefaultKeyframeSpacing; // at least 1
+    // Every frame lasts the same number of ticks of the video's time base (a
+    // constant rate in a time base it divides). Otherwise, as with 30 fps in
+    // Matroska's milliseconds (33, 33, 34 ms) or a variable rate, an MP4's
+    // time-to-sample table may need an entry a frame.
+    bool steadyFrameTicks = false;
 };
 
 // The bytes `container` adds to `streams`.

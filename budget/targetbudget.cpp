@@ -23,6 +23,7 @@ MuxedStreams MuxedAt(const StreamSet& streams, const Rational& videoBitsPerSecon
     muxed.extraBytes = Rational(streams.extraBytes);
     muxed.audioPacketsPerSecond = streams.audioPacketsPerSecond;
     muxed.keyframeSpacing = streams.keyframeSpacing;
+    muxed.steadyFrameTicks = streams.steadyFrameTicks;
     return muxed;
 }
 

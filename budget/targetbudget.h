@@ -25,6 +25,7 @@ struct StreamSet {
     std::optional<Rational> audioPacketsPerSecond;
     // The fewest frames from one keyframe to the next: 1 for all-intra.
     Int128 keyframeSpacing = kDefaultKeyframeSpacing;
+    bool steadyFrameTicks = false; // as MuxedStreams has it
 };
 
 // The parts of one file, in bytes.
@@ -41,18 +42,22 @@ struct FileParts {
 
 // The margin when none is given, in percent of the limit: room for the
 // encoders' miss, the audio's and the video's together, beside the container
-// model's error. fit_bench at the default preset found every first try in mp4
-// within it with room to spare (kMeasuredEncoderMissPercent), and the files
-// 98.4 % full on the mean; at 1 % they would have been half a per cent emptier.
-inline const Rational kDefaultMarginPercent(1, 2);
+// model's error. fit_bench at the default preset medium over 40 synthetic
+// cases (360 to 1080 lines, 10 and 40 s, every container) found every first
+// try within it, the fullest kMeasuredEncoderMissPercent beyond its budget,
+// and the files the encoder does not saturate 99.1 % full on the mean (98.8 %
+// at 0.5 %); at veryfast one first try of 20 came out 0.25 % of the limit
+// beyond it (285 B over 10 MB) and went again.
+inline const Rational kDefaultMarginPercent(1, 4);
 // The encoders' miss as measured: the most that a first try's file came out
 // beyond its budget (the limit less the margin), in percent of the limit;
 // below 0 when every first try came in under it. bench/fit_bench over its
 // synthetic corpus in mp4 at the default preset medium, with the default
 // margin (AAC at 128k, libx264 with its second pass's VBV), on 2026-12-17:
-// every first try fitted, the fullest 0.08 % of the limit beyond its budget
-// (720p noise for 20 MB; at veryfast +0.19 %, at slow +0.14 %).
-inline const Rational kMeasuredEncoderMissPercent(8, 100);
+// the fullest 0.14 % of the limit beyond its budget (360p noise at 0.05
+// bits per pixel; at veryfast +0.25 %), before mp4's model counted the
+// time-to-sample entries, which leave more room.
+inline const Rational kMeasuredEncoderMissPercent(14, 100);
 
 // The margin rule: `marginPercent` percent of the limit is left free.
 [[nodiscard]] Rational MarginBytes(Int128 limitBytes, const Rational& marginPercent);

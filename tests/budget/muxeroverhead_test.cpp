@@ -23,6 +23,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct MuxCase {
     Picture picture = Picture::Moving;
     bool allIntra = false;
     bool ordinary = true; // held to 1.25 x real + 4 KiB as well
+    // The video muxed from Matroska, in its milliseconds, whatever the
+    // container: frames of 33 and 34 ms at 30 fps.
+    bool millisecondTicks = false;
 };
 
 const char* ContainerName(Container container) {
@@ -123,6 +127,13 @@ std::vector<MuxCase> MuxCases() {
             rows.push_back(row);
         }
     }
+    // MP4 from a source in Matroska's milliseconds, as libx264 keeps its
+    // timestamps: a time-to-sample entry for most frames.
+    for (const int seconds : {20, 120}) {
+        MuxCase row = Case(Container::Mp4, seconds, 30, 1, 1, "_msticks");
+        row.millisecondTicks = true;
+        rows.push_back(row);
+    }
     for (const Container container : {Container::Mkv, Container::Webm}) {
         for (int tracks = 0; tracks <= 1; ++tracks) {
             MuxCase row = Case(container, 20, 30, 1, tracks, "_allintra");
@@ -156,8 +167,11 @@ AudioCodec AudioCodecOf(Container container) {
 // the encoder's time base for AVI and MP4 (AVI writes a chunk per tick, and
 // MP4's tables follow the timestamps); Matroska's milliseconds serve the
 // transport stream alike.
-const char* VideoExtension(Container container) {
-    switch (container) {
+const char* VideoExtension(const MuxCase& row) {
+    if (row.millisecondTicks) {
+        return "mkv";
+    }
+    switch (row.container) {
     case Container::Mp4:
         return "mp4";
     case Container::Avi:
@@ -271,7 +285,7 @@ std::string VideoFile(const MuxCase& row) {
     name += row.picture == Picture::Still ? "-still" : "";
     name += row.allIntra ? "-intra" : "";
     return name + "-" + std::to_string(row.seconds) + "s-" + FpsName(row.fpsNum, row.fpsDen) + "." +
-           VideoExtension(row.container);
+           VideoExtension(row);
 }
 
 std::string AudioFile(const MuxCase& row, int track) {
@@ -372,6 +386,8 @@ StreamSet ModelStreams(const MuxCase& row, const Measured& measured, bool stated
         streams.audioPacketsPerSecond = AudioCodecOf(row.container).packetsPerSecond;
     }
     streams.keyframeSpacing = row.allIntra ? 1 : kDefaultKeyframeSpacing;
+    const std::string_view extension = VideoExtension(row);
+    streams.steadyFrameTicks = extension != "mkv" && extension != "webm";
     return streams;
 }
 

@@ -24,6 +24,7 @@ struct BudgetRow {
     Int128 kbps;
     std::optional<Rational> audioPackets = std::nullopt; // per second, shared by the tracks
     Int128 keyframeSpacing = kDefaultKeyframeSpacing;
+    bool steadyFrameTicks = false;
 };
 
 const BudgetRow kBudgets[] = {
@@ -79,8 +80,9 @@ const BudgetRow kBudgets[] = {
      Rational(0),
      1200},
     {"Mp4FramesAndHeaders",
-     "1 MB less 2048 B of headers, 250 frames x 12 B (stsz, ctts), 10 keyframes x 4 B (stss) "
-     "and 2 chunks of 512 KiB or more x 16 B (stco, stsc) = 994880 B x 8 / 10 s = 795904 bit/s",
+     "1 MB less 2048 B of headers, 250 frames x 20 B (stsz, ctts, stts), 10 keyframes x 4 B "
+     "(stss) and 2 chunks of 512 KiB or more x 16 B (stco, stsc) = 992880 B x 8 / 10 s = "
+     "794304 bit/s",
      Rational(10),
      Rational(25),
      {},
@@ -88,12 +90,26 @@ const BudgetRow kBudgets[] = {
      Container::Mp4,
      1000000,
      Rational(0),
-     795},
+     794},
+    {"Mp4SteadyTicksNeedNoTimeTable",
+     "the same with every frame of one duration: stts in the headers, 250 frames x 12 B; "
+     "994880 B x 8 / 10 s = 795904 bit/s",
+     Rational(10),
+     Rational(25),
+     {},
+     0,
+     Container::Mp4,
+     1000000,
+     Rational(0),
+     795,
+     std::nullopt,
+     kDefaultKeyframeSpacing,
+     true},
     {"Mp4AudioOnASharedClock",
      "46.875 AAC packets a second beside 25 frames: 1.875 a chunk, so the chunk size changes "
      "at most 2 x 0.125 x 251 chunks, + 8 + 4: 75 stsc entries x 12 B; 471 packets x 4 B, "
-     "502 chunks x 4 B, 250 frames x 12 B, 10 keyframes x 4 B, 3072 B of headers: 10904 B; "
-     "2 MB less 160000 B of audio less 10904 B = 1829096 B x 8 / 10 s = 1463276.8 bit/s",
+     "502 chunks x 4 B, 250 frames x 20 B, 10 keyframes x 4 B, 3072 B of headers: 12904 B; "
+     "2 MB less 160000 B of audio less 12904 B = 1827096 B x 8 / 10 s = 1461676.8 bit/s",
      Rational(10),
      Rational(25),
      {128000},
@@ -101,11 +117,11 @@ const BudgetRow kBudgets[] = {
      Container::Mp4,
      2000000,
      Rational(0),
-     1463,
+     1461,
      Rational(48000, 1024)},
     {"Mp4AudioOfUnknownPackets",
      "the same with up to 50 packets a second and no clock: every chunk may change, 253 stsc "
-     "entries; 502 packets: 13164 B; 1826836 B x 8 / 10 s = 1461468.8 bit/s",
+     "entries; 502 packets: 15164 B; 1824836 B x 8 / 10 s = 1459868.8 bit/s",
      Rational(10),
      Rational(25),
      {128000},
@@ -113,7 +129,7 @@ const BudgetRow kBudgets[] = {
      Container::Mp4,
      2000000,
      Rational(0),
-     1461},
+     1459},
     {"TransportStreamPackets",
      "(100000 B less 27 x 188 B of tables: PAT and PMT 10 a second, at the keyframe and once "
      "more, SDT 2 a second and once more) x 184/188 = 92904.3 B of payload, less 25 frames x "
@@ -201,6 +217,7 @@ TEST_P(BudgetTest, GivesTheHighestRateThatFits) {
     streams.container = row.container;
     streams.audioPacketsPerSecond = row.audioPackets;
     streams.keyframeSpacing = row.keyframeSpacing;
+    streams.steadyFrameTicks = row.steadyFrameTicks;
     const TargetBudget budget = SolveVideoRate(streams, row.limit, row.margin);
     EXPECT_EQ(ToDecimalString(budget.videoKbps), ToDecimalString(row.kbps));
     // The parts are those of the answer; when nothing fits, of the least rate, which is over.
@@ -276,12 +293,13 @@ TEST(LongestDurationTest, CountsWholeStepsThatFit) {
     // 1000000 B x 8 / 1 Mbit/s = 8 s exactly, in milliseconds.
     EXPECT_EQ(LongestDuration(streams, Rational(1000000), Rational(1000000), Rational(1, 1000)),
               Rational(8));
-    // mp4 at 25 fps: 5000 B of video and 12 B of tables a frame, 4 B a keyframe of 25 frames,
-    // 16 B a chunk of 512 KiB and 2048 B of headers: 199 frames make 999500 B, 200 are over.
+    // mp4 at 25 fps: 5000 B of video and 20 B of tables a frame (stsz, ctts, stts), 4 B a
+    // keyframe of 25 frames, 16 B a chunk of 512 KiB and 2048 B of headers: 198 frames make
+    // 996072 B, 199 are over.
     streams.container = Container::Mp4;
     streams.framesPerSecond = Rational(25);
     EXPECT_EQ(LongestDuration(streams, Rational(1000000), Rational(1000000), Rational(1, 25)),
-              Rational(199, 25));
+              Rational(198, 25));
     // One frame and the headers are over the limit.
     EXPECT_EQ(LongestDuration(streams, Rational(1000000), Rational(7000), Rational(1, 25)),
               Rational(0));

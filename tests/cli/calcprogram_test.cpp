@@ -40,7 +40,7 @@ struct Row {
 // benchmark's, so the texts are checked to carry it, whatever it is.
 const std::string kMiss = DecimalText(budget::kMeasuredEncoderMissPercent);
 const std::string kDefaultMargin =
-    "margin: 0.5% of the limit by default, room for the encoders' miss (" + MeasuredMissText() +
+    "margin: 0.25% of the limit by default, room for the encoders' miss (" + MeasuredMissText() +
     ")\n";
 const std::string kBelowMiss = "leaves less room than the encoders' miss may need (" +
                                MeasuredMissText() + "): the file may come out over the limit\n";
@@ -130,12 +130,12 @@ const Row kRows[] = {
      {"--duration", "1:30", "--limit", "10MiB", "--audio-track", "128k", "--container", "mp4",
       "--fps", "30"},
      0,
-     "789 kbit/s\n" + kDefaultMargin,
+     "790 kbit/s\n" + kDefaultMargin,
      ""},
     {"NamedTarget",
      {"--duration", "60", "--target", "discord"},
      0,
-     "2653 kbit/s\n" + kBothNotes,
+     "2660 kbit/s\n" + kBothNotes,
      ""},
     {"UnknownTarget",
      {"--duration", "60", "--target", "myspace"},
@@ -151,7 +151,7 @@ const Row kRows[] = {
     {"FrameRateFromDuration",
      {"--duration", "1500@25", "--limit", "10MB", "--container", "mkv"},
      0,
-     "1324 kbit/s\n" + kDefaultMargin,
+     "1327 kbit/s\n" + kDefaultMargin,
      ""},
     {"DisagreeingFrameRates",
      {"--duration", "1500@25", "--fps", "30", "--limit", "10MB"},
@@ -162,7 +162,7 @@ const Row kRows[] = {
      {"--duration", "60", "--limit", "1MB", "--audio-track", "320k"},
      1,
      "",
-     "quillmere-calc: nothing fits: the audio, extras and overhead take 2400000 B of the 995000 "
+     "quillmere-calc: nothing fits: the audio, extras and overhead take 2400000 B of the 997500 "
      "B that the limit less the margin leaves\n"},
     {"SizeAtARate",
      {"--duration", "90", "--video-rate", "800k", "--audio-track", "128k"},
@@ -172,45 +172,45 @@ const Row kRows[] = {
     {"LongestThatFits",
      {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k"},
      0,
-     "0:03:34.439\n" + kBothNotes,
+     "0:03:34.978\n" + kBothNotes,
      ""},
-    // 800 + (9900000 - 11000000) x 8 / 100 s = 712 (the ratio gives 720), less 4 of room.
+    // 800 + (9975000 - 11000000) x 8 / 100 s = 718 (the ratio gives 725), less 4 of room.
     {"NextTry",
      {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "11MB"},
      0,
-     "712 kbit/s\n" + kBothNotes,
+     "714 kbit/s\n" + kBothNotes,
      ""},
-    // 800 + 900000 x 8 / 100 s = 872, less 4 of room: above the used rate.
+    // 800 + 975000 x 8 / 100 s = 878, less 4 of room: above the used rate.
     {"EncodeThatFitsGivesACloserTry",
      {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9MB"},
      0,
-     "872 kbit/s for a closer try\n"
+     "874 kbit/s for a closer try\n"
      "the encode at 800 kbit/s already fits: 9000000 B of the 10000000 B limit\n" +
          kBothNotes,
      ""},
     // Within the margin: the gap points down, and the file is kept.
     {"EncodeThatFitsIsKept",
-     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9950000B", "--ffmpeg",
+     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9980000B", "--ffmpeg",
       "--container", "mpeg-ts", "--fps", "25"},
      0,
      "800 kbit/s: keep the encode\n"
-     "the encode at 800 kbit/s already fits: 9950000 B of the 10000000 B limit\n" +
+     "the encode at 800 kbit/s already fits: 9980000 B of the 10000000 B limit\n" +
          kDefaultMargin,
      ""},
     {"EncodeThatFitsInJson",
-     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9950000B", "--json",
+     {"--duration", "100", "--limit", "10MB", "--used", "800k", "--actual", "9975000B", "--json",
       "--container", "none"},
      0,
-     "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 0.5,\n"
+     "{\n  \"limit_bytes\": 10000000,\n  \"limit\": \"10MB\",\n  \"margin_percent\": 0.25,\n"
      "  \"margin_default\": true,\n  \"margin_needed_percent\": " +
          kMiss +
          ",\n"
-         "  \"margin_bytes\": 50000,\n  \"audio_bytes\": 0,\n  \"audio_kbps\": [],\n"
+         "  \"margin_bytes\": 25000,\n  \"audio_bytes\": 0,\n  \"audio_kbps\": [],\n"
          "  \"extra_bytes\": 0,\n  \"overhead_bytes\": 0,\n  \"container\": \"none\",\n"
          "  \"container_overhead_counted\": false,\n  \"duration_seconds\": 100,\n"
-         "  \"video_bytes\": 9950000,\n  \"unused_bytes\": 0,\n  \"video_kbps\": 796,\n"
-         "  \"encode\": {\n    \"used_kbps\": 800,\n    \"actual_bytes\": 9950000,\n"
-         "    \"fits\": true,\n    \"aim_bytes\": 9950000,\n    \"beside_video_bytes\": 0,\n"
+         "  \"video_bytes\": 9975000,\n  \"unused_bytes\": 0,\n  \"video_kbps\": 798,\n"
+         "  \"encode\": {\n    \"used_kbps\": 800,\n    \"actual_bytes\": 9975000,\n"
+         "    \"fits\": true,\n    \"aim_bytes\": 9975000,\n    \"beside_video_bytes\": 0,\n"
          "    \"gap_kbps\": 800,\n    \"ratio_kbps\": null,\n    \"room_kbps\": 4\n  },\n"
          "  \"next_kbps\": null\n}\n",
      ""},
@@ -261,13 +261,13 @@ const Row kRows[] = {
      {"--duration", "60", "--limit", "10MB", "--audio-track", "128k", "--container", "mp4", "--fps",
       "30", "--ffmpeg"},
      0,
-     "1188 kbit/s\n"
+     "1190 kbit/s\n"
      "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 -b:v "
-     "1188k -pass 1 "
+     "1190k -pass 1 "
      "-passlogfile OUTPUT-2pass "
      "-an -f null /dev/null\n"
      "ffmpeg -y -i INPUT -map 0:v:0 -c:v libx264 -preset medium -x264-params ratetol=0.1 "
-     "-maxrate 1722600 -bufsize 2376000 -b:v 1188k -pass 2 "
+     "-maxrate 1725500 -bufsize 2380000 -b:v 1190k -pass 2 "
      "-passlogfile OUTPUT-2pass "
      "-map 0:a:0 -c:a aac -b:a:0 128000 -f mp4 OUTPUT.mp4\n" +
          kDefaultMargin,
@@ -337,12 +337,12 @@ const Row kRows[] = {
      1,
      "",
      "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
-     "over the 995000 B that the limit less the margin leaves\n"},
+     "over the 997500 B that the limit less the margin leaves\n"},
     {"ExplainWhenNothingFits",
      {"--duration", "10:00:00", "--limit", "1MB", "--explain"},
      1,
      "limit                 1000000 B   1MB\n"
-     "margin    -              5000 B   0.5% of the limit, the default: room for the encoders' "
+     "margin    -              2500 B   0.25% of the limit, the default: room for the encoders' "
      "miss (" +
          MeasuredMissText() +
          ")\n"
@@ -350,9 +350,9 @@ const Row kRows[] = {
          "extras    -                 0 B\n"
          "overhead  -                 0 B   none: no overhead counted, give --container\n"
          "video     -           4500000 B   1 kbit/s for 10:00:00, the least there is\n"
-         "over      =           3505000 B   more than the limit less the margin\n",
+         "over      =           3502500 B   more than the limit less the margin\n",
      "quillmere-calc: nothing fits: even 1 kbit/s of video for 10:00:00 makes a file of 4500000 B, "
-     "over the 995000 B that the limit less the margin leaves\n"},
+     "over the 997500 B that the limit less the margin leaves\n"},
     {"LongestLeavesTheMargin",
      {"--limit", "25MB", "--video-rate", "800k", "--audio-track", "128k", "--margin", "10"},
      0,
@@ -421,11 +421,11 @@ const Row kRows[] = {
     {"FfmpegWebmTakesVp9",
      {"--duration", "60", "--limit", "10MB", "--container", "webm", "--fps", "30", "--ffmpeg"},
      0,
-     "1324 kbit/s\n"
+     "1327 kbit/s\n"
      "ffmpeg -y -i INPUT -map 0:v:0 -c:v libvpx-vp9 -deadline good -cpu-used 4 -row-mt 1 "
-     "-undershoot-pct 0 -b:v 1324k -pass 1 -passlogfile OUTPUT-2pass -an -f null /dev/null\n"
+     "-undershoot-pct 0 -b:v 1327k -pass 1 -passlogfile OUTPUT-2pass -an -f null /dev/null\n"
      "ffmpeg -y -i INPUT -map 0:v:0 -c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 "
-     "-undershoot-pct 0 -b:v 1324k -pass 2 -passlogfile OUTPUT-2pass -an -f webm OUTPUT.webm\n" +
+     "-undershoot-pct 0 -b:v 1327k -pass 2 -passlogfile OUTPUT-2pass -an -f webm OUTPUT.webm\n" +
          kDefaultMargin,
      ""},
     {"FfmpegMatroskaFractionalAudioRateInBitsPerSecond",
@@ -486,7 +486,7 @@ const Row kRows[] = {
     {"SeveralAudioTracksAfterOneWord",
      {"--duration", "90", "--limit", "10MB", "--audio-track", "128k", "96k"},
      0,
-     "660 kbit/s\n" + kBothNotes,
+     "662 kbit/s\n" + kBothNotes,
      ""},
     // The cut's words are checked before the file is read.
     {"CutEndNotAfterItsStart",
@@ -533,12 +533,12 @@ TEST(CalcProgramTest, HelpNamesEveryExitStatus) {
 // figure would show as "{...}".
 TEST(CalcProgramTest, HelpAndManualNameTheMarginFigures) {
     const CalcRun run = Calc({"--help"});
-    EXPECT_NE(run.out.find("(0.5% when not given: room for the encoders' miss; " +
+    EXPECT_NE(run.out.find("(0.25% when not given: room for the encoders' miss; " +
                            MeasuredMissText() + ")"),
               std::string::npos)
         << run.out;
     const std::string manual = ManualText(*FindWord("--margin"));
-    EXPECT_NE(manual.find("0.5% when not given"), std::string::npos) << manual;
+    EXPECT_NE(manual.find("0.25% when not given"), std::string::npos) << manual;
     EXPECT_NE(manual.find(MeasuredMissText()), std::string::npos) << manual;
     for (const Word& word : CalcWords()) {
         EXPECT_EQ(HelpLine(word).find('{'), std::string::npos) << word.name;
@@ -572,9 +572,9 @@ TEST(CalcProgramTest, ExplainAndJsonCarryTheSameBudget) {
     json.push_back("--json");
     const CalcRun run = Calc(json);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\"video_kbps\": 698"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"video_kbps\": 700"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"container\": \"mpeg-ts\""), std::string::npos) << run.out;
-    EXPECT_EQ(Calc(request).out, "698 kbit/s\n" + kDefaultMargin);
+    EXPECT_EQ(Calc(request).out, "700 kbit/s\n" + kDefaultMargin);
 }
 
 } // namespace
