@@ -84,8 +84,15 @@ std::string PercentText(const Rational& part, const Rational& whole) {
             return budget::ToFixedString(share, 1) + " %";
         }
         if (rounded <= 0) {
-            return share < Rational(1, 10) ? std::string("under 0.1 %")
-                                           : budget::ToFixedString(share, 1) + " %";
+            if (share < Rational(1, 10)) {
+                return "under 0.1 %";
+            }
+            // Two figures, rounded down: a margin of 0.25 % reads as typed.
+            std::string figures = budget::ToFixedString(share, 2);
+            if (figures.back() == '0') {
+                figures.pop_back();
+            }
+            return figures + " %";
         }
     }
     return budget::ToDecimalString(rounded) + " %";

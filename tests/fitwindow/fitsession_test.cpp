@@ -378,7 +378,7 @@ TEST_F(SessionTest, TheBudgetsPartsReadInPlainWords) {
     ASSERT_EQ(parts.size(), kBudgetParts.size());
     // The default margin, as the window's box starts with it.
     EXPECT_EQ(session.Form().marginPercent, budget::kDefaultMarginPercent);
-    EXPECT_EQ(parts[3], "Kept free (margin): 100 kB (0.5 %)");
+    EXPECT_EQ(parts[3], "Kept free (margin): 50 kB (0.25 %)");
     EXPECT_EQ(session.RateText().rfind("Video: ", 0), 0U);
     EXPECT_NE(session.RateText().find(" at 960×540"), std::string::npos) << session.RateText();
     EXPECT_NE(session.RateDetails().find("bits per pixel"), std::string::npos);

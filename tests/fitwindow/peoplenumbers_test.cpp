@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"AlmostFullIsNotFull", Rational(19'999'000), Rational(20'000'000), "99.9 %"},
         {"Full", Rational(20), Rational(20), "100 %"},
         {"SomeIsNotNothing", Rational(3), Rational(1000), "0.3 %"},
+        {"TwoFiguresBelowOne", Rational(50'000), Rational(20'000'000), "0.25 %"},
         {"Tiny", Rational(1), Rational(1'000'000), "under 0.1 %"},
         {"Nothing", Rational(0), Rational(20), "0 %"},
     }),
