@@ -92,6 +92,7 @@ private:
     void ChooseOutput();
     void OpenPath(const QString& path);
     void ShowSession();
+    void ShowCodecs();
     void ShowHeights();
     void SizeTyped();
 
@@ -129,6 +130,8 @@ private:
     QLineEdit* size_ = nullptr;
     QComboBox* unit_ = nullptr;
     QComboBox* container_ = nullptr;
+    QComboBox* codec_ = nullptr;
+    QLabel* codecNote_ = nullptr;
     QDoubleSpinBox* margin_ = nullptr;
     QComboBox* height_ = nullptr;
     QCheckBox* anyway_ = nullptr;
