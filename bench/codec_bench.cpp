@@ -49,6 +49,7 @@ struct Row {
     bool fitted = false;
     std::int64_t bytes = 0;
     int tries = 0;
+    double firstPercent = 0; // the first try's bytes, as a share of the limit
     std::optional<double> ssim;
     double seconds = 0;
     std::string message;
@@ -89,6 +90,10 @@ Row RunCodec(const fit::SourceMedia& source, const fs::path& folder, const Clip&
     row.fitted = result.end == fit::JobEnd::Fitted;
     row.bytes = result.outputBytes;
     row.tries = static_cast<int>(result.tries.size());
+    if (!result.tries.empty()) {
+        row.firstPercent =
+            100.0 * static_cast<double>(result.tries.front().bytes) / static_cast<double>(limit);
+    }
     row.ssim = result.pictureSsim;
     row.message = result.message;
     return row;
@@ -123,8 +128,8 @@ int main(int argc, char** argv) {
     std::printf("%d s clips at 480x270, 25 fps, no audio; limit %lld B (%d kbit/s); preset %s; "
                 "into Matroska, --fill 95\n",
                 seconds, static_cast<long long>(limit), kbps, preset.c_str());
-    std::printf("%-10s %-6s %9s %5s %6s %7s %8s %9s\n", "clip", "codec", "bytes", "tries", "SSIM",
-                "vs 264", "seconds", "x 264");
+    std::printf("%-10s %-6s %9s %5s %7s %6s %7s %8s %9s\n", "clip", "codec", "bytes", "tries",
+                "first %", "SSIM", "vs 264", "seconds", "x 264");
     std::vector<Row> rows;
     for (const Clip& clip : kClips) {
         const fs::path path = folder / (std::string(clip.name) + ".mkv");
@@ -152,9 +157,9 @@ int main(int argc, char** argv) {
             }
             const double ssim = row.ssim.value_or(0);
             const double baseSsim = h264 && h264->ssim ? *h264->ssim : 0;
-            std::printf("%-10s %-6s %9lld %5d %6.3f %+7.3f %8.1f %9.2f\n", row.clip.c_str(),
-                        row.codec.c_str(), static_cast<long long>(row.bytes), row.tries, ssim,
-                        ssim - baseSsim, row.seconds,
+            std::printf("%-10s %-6s %9lld %5d %7.1f %6.3f %+7.3f %8.1f %9.2f\n", row.clip.c_str(),
+                        row.codec.c_str(), static_cast<long long>(row.bytes), row.tries,
+                        row.firstPercent, ssim, ssim - baseSsim, row.seconds,
                         h264 && h264->seconds > 0 ? row.seconds / h264->seconds : 0.0);
             std::fflush(stdout);
         }
