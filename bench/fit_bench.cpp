@@ -636,12 +636,14 @@ std::optional<double> PlainTwoPassSeconds(const fs::path& source, const fs::path
         budget::FactsOf(budget::DefaultVideoCodec(container.container));
     const fs::path log = folder / "plain-pass";
     const auto video = [&](int pass) {
-        std::vector<std::string> options{"-c:v",         std::string(codec.encoder),
-                                         "-b:v",         budget::ToDecimalString(videoKbps) + "k",
-                                         "-pass",        std::to_string(pass),
-                                         "-passlogfile", log.string(),
-                                         "-pix_fmt",     "yuv420p"};
-        const std::vector<std::string> own = codec.passOptions(pass, preset, videoKbps * 1000);
+        std::vector<std::string> options{"-c:v",     std::string(codec.encoder),
+                                         "-b:v",     budget::ToDecimalString(videoKbps) + "k",
+                                         "-pix_fmt", "yuv420p"};
+        if (codec.ffmpegPasses) {
+            options.insert(options.end(),
+                           {"-pass", std::to_string(pass), "-passlogfile", log.string()});
+        }
+        const std::vector<std::string> own = codec.passOptions(pass, preset, videoKbps * 1000, log);
         options.insert(options.end(), own.begin(), own.end());
         return options;
     };
@@ -1272,7 +1274,8 @@ int main(int argc, char** argv) {
             std::string text;
             for (const int pass : {1, 2}) {
                 text += " | pass " + std::to_string(pass) + ":";
-                for (const std::string& option : codec.passOptions(pass, preset.name, 1000000)) {
+                for (const std::string& option :
+                     codec.passOptions(pass, preset.name, 1000000, "pass")) {
                     text += " " + option;
                 }
             }

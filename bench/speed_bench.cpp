@@ -98,13 +98,16 @@ int main(int argc, char** argv) {
                                                  "-c:v",        std::string(codec.encoder),
                                                  "-b:v",        rate,
                                                  "-threads",    std::to_string(options.threads)};
-                for (std::string& option : codec.passOptions(pass, preset, 1'000'000)) {
+                for (std::string& option :
+                     codec.passOptions(pass, preset, 1'000'000, folder / "pass")) {
                     command.push_back(std::move(option));
                 }
+                if (codec.ffmpegPasses) {
+                    command.insert(command.end(), {"-pass", std::to_string(pass), "-passlogfile",
+                                                   (folder / "pass").string()});
+                }
                 command.insert(command.end(),
-                               {"-pass", std::to_string(pass), "-passlogfile",
-                                (folder / "pass").string(), "-f",
-                                pass == 1 ? std::string("null") : std::string("matroska"),
+                               {"-f", pass == 1 ? std::string("null") : std::string("matroska"),
                                 pass == 1 ? std::string("-") : (folder / "out.mkv").string()});
                 for (int run = 0; run < options.repeat; ++run) {
                     const double took = Timed(command);

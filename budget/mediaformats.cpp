@@ -6,7 +6,8 @@
 namespace quillmere::budget {
 namespace {
 
-std::vector<std::string> X264Options(int pass, std::string_view preset, Int128 videoBitsPerSecond) {
+std::vector<std::string> X264Options(int pass, std::string_view preset, Int128 videoBitsPerSecond,
+                                     const std::filesystem::path& /*passLog*/) {
     // ratetol=0.1 holds the second pass to its rate from the start, and a
     // VBV in the second pass (-maxrate 1.45x the rate, -bufsize 2x) keeps a
     // hard stretch from spending ahead of the plan. Measured by fit_bench at
@@ -22,35 +23,96 @@ std::vector<std::string> X264Options(int pass, std::string_view preset, Int128 v
     return options;
 }
 
-// libvpx's -cpu-used for the preset words (2 for a word it does not know).
-int Vp9Speed(std::string_view preset) {
-    static constexpr std::array<int, kEncoderPresets.size()> kSpeeds{5, 5, 5, 4, 3, 2, 1, 1, 0};
+// An encoder's speed setting for a preset word, from `speeds` (one per
+// kEncoderPresets word), or `unknown` for a word it does not know.
+int SpeedOf(std::string_view preset, const std::array<int, kEncoderPresets.size()>& speeds,
+            int unknown) {
     const auto* found = std::find(kEncoderPresets.begin(), kEncoderPresets.end(), preset);
     return found == kEncoderPresets.end()
-               ? 2
-               : kSpeeds[static_cast<std::size_t>(found - kEncoderPresets.begin())];
+               ? unknown
+               : speeds[static_cast<std::size_t>(found - kEncoderPresets.begin())];
+}
+
+// A value inside ffmpeg's "key=value:key=value" option lists (-x265-params),
+// which it reads with av_get_token: a backslash keeps the next character as
+// it is, so a path holding ':' or '=' stays one value.
+std::string ListValue(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (std::string_view("\\':= \t\r\n").find(c) != std::string_view::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::vector<std::string> X265Options(int pass, std::string_view preset,
+                                     Int128 /*videoBitsPerSecond*/,
+                                     const std::filesystem::path& passLog) {
+    // libx265 in ffmpeg 5.1 takes no -pass: its passes and their statistics
+    // file (and the ".cutree" file beside it) are x265's own parameters.
+    // log-level=error keeps x265's banner out of the encoder's words;
+    // info=0 leaves out the SEI that lists every x265 option, 2.4 KB of a
+    // 40 kB file that no player shows.
+    return {"-preset", std::string(preset), "-x265-params",
+            "pass=" + std::to_string(pass) + ":stats=" + ListValue(passLog.string() + "-0.log") +
+                ":log-level=error:info=0"};
+}
+
+std::vector<std::string> AomOptions(int pass, std::string_view preset,
+                                    Int128 /*videoBitsPerSecond*/,
+                                    const std::filesystem::path& /*passLog*/) {
+    // libaom's good-quality -cpu-used runs from 0 (slowest) to 6. Measured on
+    // a 2 s noisy 320x180 clip at 200k: the second pass took 11.6 s at 4,
+    // 7.2 s at 5 and 3.9 s at 6, so medium is 5. The first pass takes about
+    // a second at any speed. -undershoot-pct 0 keeps the second pass from
+    // spending less than asked: 169k of 200k by default, 197k with it.
+    static constexpr std::array<int, kEncoderPresets.size()> kSpeeds{6, 6, 6, 6, 6, 5, 4, 3, 2};
+    const int speed = SpeedOf(preset, kSpeeds, 5);
+    return {"-cpu-used", std::to_string(pass == 1 ? 6 : speed), "-row-mt", "1", "-undershoot-pct",
+            "0"};
 }
 
 std::vector<std::string> Vp9Options(int pass, std::string_view preset,
-                                    Int128 /*videoBitsPerSecond*/) {
+                                    Int128 /*videoBitsPerSecond*/,
+                                    const std::filesystem::path& /*passLog*/) {
     // The first pass is quick whatever the preset, as its statistics do not
     // need the slow tools. -undershoot-pct 0 keeps the second pass from
     // spending less than asked: a 6 s noisy 640x360 clip at 700k came out at
-    // 0.990 of its rate by default, and at 1.0003 with it.
-    const int speed = Vp9Speed(preset);
+    // 0.990 of its rate by default, and at 1.0003 with it. libvpx's -cpu-used
+    // for the preset words (2 for a word it does not know).
+    static constexpr std::array<int, kEncoderPresets.size()> kSpeeds{5, 5, 5, 4, 3, 2, 1, 1, 0};
+    const int speed = SpeedOf(preset, kSpeeds, 2);
     return {"-deadline",       "good",
             "-cpu-used",       std::to_string(pass == 1 ? std::max(speed, 4) : speed),
             "-row-mt",         "1",
             "-undershoot-pct", "0"};
 }
 
+// AV1 is libaom-av1: libsvtav1 in ffmpeg 5.1 (SVT-AV1 1.4.1) writes an empty
+// pass log, so it has one pass only, and on a 2 s clip asked for 200k it
+// made 51k. libaom's two passes come within 2 % of the rate.
 constexpr std::array kVideoCodecs{
-    VideoCodecFacts{VideoCodec::H264, "h264", "H.264", "libx264", false, X264Options},
-    VideoCodecFacts{VideoCodec::Vp9, "vp9", "VP9", "libvpx-vp9", true, Vp9Options},
+    VideoCodecFacts{VideoCodec::H264, "h264", "H.264", "libx264", false, true, X264Options, ""},
+    VideoCodecFacts{VideoCodec::Hevc, "hevc", "HEVC", "libx265", false, false, X265Options, "hvc1"},
+    VideoCodecFacts{VideoCodec::Av1, "av1", "AV1", "libaom-av1", true, true, AomOptions, ""},
+    VideoCodecFacts{VideoCodec::Vp9, "vp9", "VP9", "libvpx-vp9", true, true, Vp9Options, ""},
 };
 
-constexpr std::array<VideoCodec, 1> kH264{VideoCodec::H264};
-constexpr std::array<VideoCodec, 1> kVp9{VideoCodec::Vp9};
+// What each container holds, as ffmpeg 5.1 muxes it and players play it.
+// MP4 and Matroska hold all four (each has its ISO or Matroska codec
+// mapping, and browsers play AV1 and VP9 in MP4). WebM holds VP9 and AV1
+// only (its muxer refuses the rest). AVI holds H.264 only: ffmpeg would
+// write the others under made-up FourCCs that players do not agree on. The
+// transport stream holds H.264 and HEVC, the two with a stream type of
+// their own; ffmpeg 5.1 would write AV1 or VP9 as private data no player
+// reads.
+constexpr std::array kAllVideo{VideoCodec::H264, VideoCodec::Hevc, VideoCodec::Av1,
+                               VideoCodec::Vp9};
+constexpr std::array kWebmVideo{VideoCodec::Vp9, VideoCodec::Av1};
+constexpr std::array kAviVideo{VideoCodec::H264};
+constexpr std::array kTsVideo{VideoCodec::H264, VideoCodec::Hevc};
 
 constexpr std::array<std::string_view, 2> kMp4Names{".mp4", ".m4v"};
 constexpr std::array<std::string_view, 1> kMkvNames{".mkv"};
@@ -69,16 +131,16 @@ constexpr std::array<std::string_view, 7> kTsAudio{"aac",  "mp3", "mp2", "ac3",
 
 // AVI keeps one constant frame rate; the others keep each frame's time.
 constexpr std::array kContainers{
-    ContainerFacts{Container::Mp4, "MP4 video", kMp4Names, "mp4", kH264, "aac", "aac", 128000,
-                   kMp4Audio, true},
-    ContainerFacts{Container::Mkv, "Matroska video", kMkvNames, "matroska", kH264, "aac", "aac",
-                   128000, kMkvAudio, true},
-    ContainerFacts{Container::Webm, "WebM video", kWebmNames, "webm", kVp9, "libopus", "opus",
-                   96000, kWebmAudio, true},
-    ContainerFacts{Container::Avi, "AVI video", kAviNames, "avi", kH264, "libmp3lame", "mp3",
-                   128000, kAviAudio, false},
-    ContainerFacts{Container::MpegTs, "MPEG transport stream", kTsNames, "mpegts", kH264, "aac",
-                   "aac", 128000, kTsAudio, true},
+    ContainerFacts{Container::Mp4, "MP4 video", kMp4Names, "mp4", kAllVideo, "aac", "aac", 128000,
+                   kMp4Audio, true, true},
+    ContainerFacts{Container::Mkv, "Matroska video", kMkvNames, "matroska", kAllVideo, "aac", "aac",
+                   128000, kMkvAudio, true, false},
+    ContainerFacts{Container::Webm, "WebM video", kWebmNames, "webm", kWebmVideo, "libopus", "opus",
+                   96000, kWebmAudio, true, false},
+    ContainerFacts{Container::Avi, "AVI video", kAviNames, "avi", kAviVideo, "libmp3lame", "mp3",
+                   128000, kAviAudio, false, false},
+    ContainerFacts{Container::MpegTs, "MPEG transport stream", kTsNames, "mpegts", kTsVideo, "aac",
+                   "aac", 128000, kTsAudio, true, false},
 };
 
 std::string Lowered(std::string text) {
@@ -155,6 +217,37 @@ bool HoldsVideo(Container container, VideoCodec codec) {
 
 VideoCodec DefaultVideoCodec(Container container) {
     return container == Container::None ? VideoCodec::H264 : FactsOf(container).videoCodecs.front();
+}
+
+std::optional<VideoCodec> VideoCodecNamed(std::string_view name) {
+    for (const VideoCodecFacts& facts : kVideoCodecs) {
+        if (facts.name == name) {
+            return facts.codec;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view VideoTag(Container container, VideoCodec codec) {
+    return container != Container::None && FactsOf(container).namesSampleEntries
+               ? FactsOf(codec).sampleEntryTag
+               : std::string_view();
+}
+
+std::string VideoRefusal(Container container, VideoCodec codec) {
+    if (HoldsVideo(container, codec)) {
+        return {};
+    }
+    const ContainerFacts& facts = FactsOf(container);
+    std::string held;
+    for (std::size_t i = 0; i < facts.videoCodecs.size(); ++i) {
+        held += std::string(i == 0                              ? ""
+                            : i + 1 == facts.videoCodecs.size() ? " or "
+                                                                : ", ") +
+                std::string(FactsOf(facts.videoCodecs[i]).label);
+    }
+    return std::string(facts.label) + " holds " + held + " only: not " +
+           std::string(FactsOf(codec).label);
 }
 
 bool IsPresetWord(std::string_view preset) {

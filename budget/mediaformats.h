@@ -18,7 +18,7 @@
 
 namespace quillmere::budget {
 
-enum class VideoCodec { H264, Vp9 };
+enum class VideoCodec { H264, Hevc, Av1, Vp9 };
 
 // The preset words a user gives, from fastest to slowest, as libx264 names
 // them; every encoder maps them onto its own speed settings.
@@ -28,17 +28,28 @@ inline constexpr std::string_view kDefaultPreset = "medium";
 
 struct VideoCodecFacts {
     VideoCodec codec;
-    std::string_view name;    // as ffprobe names the stream's codec: "h264"
+    std::string_view name;    // as ffprobe names the stream's codec, and --codec: "h264"
     std::string_view label;   // for people: "H.264"
     std::string_view encoder; // ffmpeg's: "libx264"
     // Its rate control takes the frame rate from the time base (libvpx): the
     // time base must stay 1/rate, or a stream timed in milliseconds is
     // budgeted as 1000 frames a second and comes out at a fifth of its rate.
     bool rateFromTimeBase;
+    // ffmpeg's -pass and -passlogfile drive its two passes. An encoder that
+    // takes its passes in options of its own (libx265) gets them from
+    // passOptions, and neither word, which would only make ffmpeg write and
+    // read an empty log of its own.
+    bool ffmpegPasses;
     // The encoder's options for pass 1 or 2 at a preset word and the video
-    // rate asked (-b:v), beside -b:v, -pass and -passlogfile.
+    // rate asked (-b:v), beside -b:v (and -pass and -passlogfile where
+    // ffmpegPasses). `passLog` is the prefix of every file the passes write:
+    // it names files beginning with it only.
     std::vector<std::string> (*passOptions)(int pass, std::string_view preset,
-                                            Int128 videoBitsPerSecond);
+                                            Int128 videoBitsPerSecond,
+                                            const std::filesystem::path& passLog);
+    // The sample entry an MP4 names the stream by, where players need one
+    // other than ffmpeg's default: Apple's players show HEVC only as "hvc1".
+    std::string_view sampleEntryTag;
 };
 
 struct ContainerFacts {
@@ -53,6 +64,7 @@ struct ContainerFacts {
     Int128 audioBitsPerSecond;                       // a re-encoded track's rate by default
     std::span<const std::string_view> copyableAudio; // held as they are, as ffmpeg 5.1 muxes them
     bool variableFrameRate;                          // holds each frame's own time
+    bool namesSampleEntries;                         // ISO media: takes a codec's sampleEntryTag
 };
 
 // Every container a file can be written in, in the order a front end offers them.
@@ -74,6 +86,13 @@ struct ContainerFacts {
 [[nodiscard]] bool HoldsAudio(Container container, std::string_view audioCodec);
 [[nodiscard]] bool HoldsVideo(Container container, VideoCodec codec);
 [[nodiscard]] VideoCodec DefaultVideoCodec(Container container);
+// The codec whose `name` (--codec's word) this is.
+[[nodiscard]] std::optional<VideoCodec> VideoCodecNamed(std::string_view name);
+// The -tag:v a codec is written with in a container, or empty for ffmpeg's own.
+[[nodiscard]] std::string_view VideoTag(Container container, VideoCodec codec);
+// Why a container cannot hold a codec, in words ("WebM video holds VP9 or
+// AV1 only: not HEVC"), or empty when it can.
+[[nodiscard]] std::string VideoRefusal(Container container, VideoCodec codec);
 
 // Whether a preset word is one of kEncoderPresets.
 [[nodiscard]] bool IsPresetWord(std::string_view preset);

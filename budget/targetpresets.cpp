@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -77,6 +78,51 @@ std::optional<std::string> TextField(const nlohmann::json& entry, const char* ke
     return value;
 }
 
+// {"codecs": ["h264", ...], "source": "...", "checked": "YYYY-MM-DD"}: the
+// video codecs a target's players show, each named as --codec names it.
+std::string ParsePlayers(const nlohmann::json& players, const std::string& entryWhere,
+                         TargetPreset& preset) {
+    const std::string where = entryWhere + ": \"players\"";
+    if (!players.is_object()) {
+        return where + " must be an object";
+    }
+    const auto codecs = players.find("codecs");
+    if (codecs == players.end() || !codecs->is_array() || codecs->empty()) {
+        return where + " needs \"codecs\", a list of one or more codecs";
+    }
+    for (const nlohmann::json& name : *codecs) {
+        const std::optional<VideoCodec> codec =
+            name.is_string() ? VideoCodecNamed(name.get<std::string>()) : std::nullopt;
+        if (!codec) {
+            std::string known;
+            for (const VideoCodecFacts& facts : VideoCodecs()) {
+                known += (known.empty() ? "" : ", ") + std::string(facts.name);
+            }
+            return where + ": " + name.dump() + " is none of " + known;
+        }
+        if (std::find(preset.playedCodecs.begin(), preset.playedCodecs.end(), *codec) !=
+            preset.playedCodecs.end()) {
+            return where + ": " + name.dump() + " is named twice";
+        }
+        preset.playedCodecs.push_back(*codec);
+    }
+    std::string error;
+    std::optional<std::string> source = TextField(players, "source", true, error, where);
+    if (!source) {
+        return error;
+    }
+    std::optional<std::string> checked = TextField(players, "checked", true, error, where);
+    if (!checked) {
+        return error;
+    }
+    if (!IsValidDate(*checked)) {
+        return where + ": \"checked\" must be a date written YYYY-MM-DD";
+    }
+    preset.playedSource = std::move(*source);
+    preset.playedChecked = std::move(*checked);
+    return {};
+}
+
 std::string ParseEntry(const nlohmann::json& entry, std::size_t index, TargetPreset& preset) {
     std::string where = "entry " + std::to_string(index + 1);
     if (!entry.is_object()) {
@@ -142,7 +188,8 @@ std::string ParseEntry(const nlohmann::json& entry, std::size_t index, TargetPre
     if (preset.filesystem.empty() != preset.medium.empty()) {
         return where + ": \"filesystem\" and \"medium\" go together: give both or neither";
     }
-    return {};
+    const auto players = entry.find("players");
+    return players == entry.end() ? std::string() : ParsePlayers(*players, where, preset);
 }
 
 } // namespace
@@ -217,6 +264,12 @@ TargetPresetList LoadTargetPresets(const std::filesystem::path& path) {
         list.error = path.string() + ": " + list.error;
     }
     return list;
+}
+
+bool PlayersShow(const TargetPreset& preset, VideoCodec codec) {
+    return preset.playedCodecs.empty() ||
+           std::find(preset.playedCodecs.begin(), preset.playedCodecs.end(), codec) !=
+               preset.playedCodecs.end();
 }
 
 const TargetPreset* FindTargetPreset(const TargetPresetList& list, std::string_view name) {

@@ -4,6 +4,8 @@
 // and correct: each entry holds the exact byte limit, the unit it is stated
 // in, where the figure comes from and when it was last checked.
 
+#include "mediaformats.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,7 +28,16 @@ struct TargetPreset {
     // Both or neither; empty for a limit that is no disc.
     std::string filesystem;
     std::string medium;
+    // The video codecs the target's players show (its "players" object), with
+    // where that comes from and when it was checked. Empty when the file says
+    // nothing: then every codec is offered.
+    std::vector<VideoCodec> playedCodecs;
+    std::string playedSource;
+    std::string playedChecked; // YYYY-MM-DD
 };
+
+// Whether the target's players show `codec` (any, when its file says nothing).
+[[nodiscard]] bool PlayersShow(const TargetPreset& preset, VideoCodec codec);
 
 struct TargetPresetList {
     std::vector<TargetPreset> presets;

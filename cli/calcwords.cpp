@@ -249,6 +249,19 @@ constexpr std::array kWords{
          .valueName = "COUNT",
          .help = "the most second passes to try (6 when not given)",
          .needs = "--encode"},
+    Word{.name = "--codec",
+         .form = Form::Target,
+         .valueName = "NAME",
+         .help = "the video codec (the container's own when not given: h264, vp9 for webm)",
+         .manual = "The video codec the file is made in: h264 (libx264), hevc (libx265), av1 "
+                   "(libaom-av1) or vp9 (libvpx-vp9), each in two passes. Without it, the "
+                   "container's own: H.264, and VP9 for WebM, since every player plays them. "
+                   "MP4 and Matroska hold all four, WebM VP9 and AV1, a transport stream H.264 "
+                   "and HEVC, AVI H.264 only; a codec the container does not hold is refused "
+                   "before anything runs. HEVC in MP4 is tagged hvc1, as Apple's players need. "
+                   "HEVC and AV1 take longer than H.264 for the same picture.",
+         .choices = Choices::VideoCodecs,
+         .needs = "--from"},
     Word{.name = "--preset",
          .form = Form::Target,
          .valueName = "NAME",
@@ -374,6 +387,11 @@ std::vector<std::string> ChoiceValues(Choices choices) {
     case Choices::Containers:
         for (const budget::ContainerModel& model : budget::ContainerModels()) {
             values.emplace_back(model.name);
+        }
+        break;
+    case Choices::VideoCodecs:
+        for (const budget::VideoCodecFacts& codec : budget::VideoCodecs()) {
+            values.emplace_back(codec.name);
         }
         break;
     case Choices::EncoderPresets:

@@ -27,6 +27,7 @@ enum class Choices {
     Containers,
     TargetNames,
     EncoderPresets,
+    VideoCodecs,
     Files // a file's name
 };
 

@@ -5,16 +5,18 @@
 namespace quillmere::cli {
 namespace {
 
-constexpr const char* kPassLog = " -passlogfile OUTPUT-2pass";
+constexpr const char* kPassLog = "OUTPUT-2pass";
 
 std::string VideoWords(const budget::VideoCodecFacts& codec, std::int64_t videoKbps, int pass) {
     std::string words = " -map 0:v:0 -c:v " + std::string(codec.encoder);
     for (const std::string& option :
-         codec.passOptions(pass, budget::kDefaultPreset, videoKbps * 1000)) {
+         codec.passOptions(pass, budget::kDefaultPreset, videoKbps * 1000, kPassLog)) {
         words += " " + option;
     }
-    return words + " -b:v " + std::to_string(videoKbps) + "k -pass " + std::to_string(pass) +
-           kPassLog;
+    words += " -b:v " + std::to_string(videoKbps) + "k";
+    return codec.ffmpegPasses
+               ? words + " -pass " + std::to_string(pass) + " -passlogfile " + kPassLog
+               : words;
 }
 
 } // namespace

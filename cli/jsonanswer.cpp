@@ -3,6 +3,7 @@
 #include "answernotes.h"
 #include "containermodel.h"
 #include "ffmpegcommands.h"
+#include "mediaformats.h"
 #include "quantitytext.h"
 
 #include <nlohmann/json.hpp>
@@ -131,13 +132,19 @@ void WriteLongestJson(std::ostream& out, const TargetRequest& request,
 void WriteTargetListJson(std::ostream& out, const budget::TargetPresetList& list) {
     Json json = Json::array();
     for (const budget::TargetPreset& preset : list.presets) {
+        // What the target's players show, as --codec names it; empty when unknown.
+        Json codecs = Json::array();
+        for (const budget::VideoCodec codec : preset.playedCodecs) {
+            codecs.push_back(std::string(budget::FactsOf(codec).name));
+        }
         json.push_back({{"name", preset.name},
                         {"description", preset.description},
                         {"bytes", preset.bytes},
                         {"unit", preset.unit},
                         {"source", preset.source},
                         {"checked", preset.checked},
-                        {"note", preset.note}});
+                        {"note", preset.note},
+                        {"video_codecs", codecs}});
     }
     Write(out, json);
 }

@@ -222,6 +222,19 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
         }
         fit.encoderPreset = preset;
     }
+    if (given.Has("--codec")) {
+        const std::string& name = given.Value("--codec");
+        const std::optional<budget::VideoCodec> codec = budget::VideoCodecNamed(name);
+        if (!codec) {
+            return Refuse("--codec: " + Quoted(name) + " is not a video codec: expected " +
+                          ChoicesText(Choices::VideoCodecs));
+        }
+        if (const std::string refusal = budget::VideoRefusal(fit.container, *codec);
+            !refusal.empty()) {
+            return Refuse("--codec " + name + ": " + refusal);
+        }
+        fit.videoCodec = codec;
+    }
     return request;
 }
 

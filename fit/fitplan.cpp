@@ -186,7 +186,11 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     FitPlan plan;
     const Container container = request.container;
     plan.muxer = budget::FactsOf(container).muxer;
-    plan.videoCodec = budget::DefaultVideoCodec(container);
+    plan.videoCodec = request.videoCodec.value_or(budget::DefaultVideoCodec(container));
+    if (const std::string refusal = budget::VideoRefusal(container, plan.videoCodec);
+        !refusal.empty()) {
+        return Refuse(refusal);
+    }
 
     // The output's span: from the cut's start (or the source's) to its end
     // (or the source's), each stream within it.
@@ -560,12 +564,19 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
                  const JobPaths& paths, Int128 kbps, int pass) {
     const budget::VideoCodecFacts& codec = budget::FactsOf(plan.videoCodec);
     Append(command,
-           {"-map", "0:v:0", "-c:v", std::string(codec.encoder), "-b:v", RateText(kbps * 1000),
-            "-pass", std::to_string(pass), "-passlogfile", paths.passLogPrefix.string()});
+           {"-map", "0:v:0", "-c:v", std::string(codec.encoder), "-b:v", RateText(kbps * 1000)});
+    if (codec.ffmpegPasses) {
+        Append(command,
+               {"-pass", std::to_string(pass), "-passlogfile", paths.passLogPrefix.string()});
+    }
     const std::vector<std::string> options =
-        codec.passOptions(pass, request.encoderPreset, kbps * 1000);
+        codec.passOptions(pass, request.encoderPreset, kbps * 1000, paths.passLogPrefix);
     command.insert(command.end(), options.begin(), options.end());
     Append(command, {"-pix_fmt", "yuv420p"});
+    if (const std::string_view tag = budget::VideoTag(request.container, plan.videoCodec);
+        !tag.empty()) {
+        Append(command, {"-tag:v", std::string(tag)});
+    }
     if (plan.constantFrameRate) {
         Append(command, {"-r", FrameRateText(plan.framesPerSecond), "-fps_mode", "cfr"});
     } else {

@@ -36,6 +36,8 @@ struct FitRequest {
     std::filesystem::path source;
     std::filesystem::path output;
     budget::Container container = budget::Container::Mp4;
+    // The video codec; none is the container's default (budget::DefaultVideoCodec).
+    std::optional<budget::VideoCodec> videoCodec;
     budget::Int128 limitBytes = 0;
     std::string limitName; // the named target, or the size as typed
     budget::Rational marginPercent;

@@ -10,30 +10,48 @@ using budget::VideoCodec;
 
 namespace {
 
-// Measured with speed_bench --threads 4 on 2026-12-17 over a noisy 640x360
-// clip of 6 s at 30 fps at 1 Mbit/s, on the shared 8-core build machine with
-// other jobs running: H.264 the fastest of four runs per pass, VP9 of one.
-// VP9's three fastest words are one libvpx speed (cpu-used 5): their spread
-// is the machine's.
+// Measured with speed_bench --seconds 3 --threads 4 on 2026-12-17, one run
+// per codec over a noisy 640x360 clip at 30 fps and 1 Mbit/s, on an 8-core
+// machine with little else running: megapixels a second in pass 1 and 2.
+// VP9's and AV1's first passes are a fast analysis at every word; their
+// second passes carry the preset.
 constexpr std::array kSpeeds{
-    EncodeSpeed{VideoCodec::H264, "ultrafast", 19.39, 12.80},
-    EncodeSpeed{VideoCodec::H264, "superfast", 17.60, 14.96},
-    EncodeSpeed{VideoCodec::H264, "veryfast", 9.95, 14.55},
-    EncodeSpeed{VideoCodec::H264, "faster", 9.88, 9.80},
-    EncodeSpeed{VideoCodec::H264, "fast", 9.43, 8.66},
-    EncodeSpeed{VideoCodec::H264, "medium", 10.25, 9.04},
-    EncodeSpeed{VideoCodec::H264, "slow", 11.09, 3.14},
-    EncodeSpeed{VideoCodec::H264, "slower", 10.60, 2.04},
-    EncodeSpeed{VideoCodec::H264, "veryslow", 6.87, 1.90},
-    EncodeSpeed{VideoCodec::Vp9, "ultrafast", 14.45, 2.85},
-    EncodeSpeed{VideoCodec::Vp9, "superfast", 15.09, 2.54},
-    EncodeSpeed{VideoCodec::Vp9, "veryfast", 13.80, 2.56},
-    EncodeSpeed{VideoCodec::Vp9, "faster", 11.95, 2.86},
-    EncodeSpeed{VideoCodec::Vp9, "fast", 17.68, 1.63},
-    EncodeSpeed{VideoCodec::Vp9, "medium", 13.44, 0.70},
-    EncodeSpeed{VideoCodec::Vp9, "slow", 12.10, 0.50},
-    EncodeSpeed{VideoCodec::Vp9, "slower", 12.73, 0.28},
-    EncodeSpeed{VideoCodec::Vp9, "veryslow", 15.80, 0.11},
+    EncodeSpeed{VideoCodec::H264, "ultrafast", 36.33, 44.35},
+    EncodeSpeed{VideoCodec::H264, "superfast", 35.03, 34.54},
+    EncodeSpeed{VideoCodec::H264, "veryfast", 28.30, 33.25},
+    EncodeSpeed{VideoCodec::H264, "faster", 25.55, 31.30},
+    EncodeSpeed{VideoCodec::H264, "fast", 25.89, 26.20},
+    EncodeSpeed{VideoCodec::H264, "medium", 22.99, 23.09},
+    EncodeSpeed{VideoCodec::H264, "slow", 25.40, 12.61},
+    EncodeSpeed{VideoCodec::H264, "slower", 17.08, 8.78},
+    EncodeSpeed{VideoCodec::H264, "veryslow", 13.27, 5.67},
+    EncodeSpeed{VideoCodec::Hevc, "ultrafast", 21.72, 22.66},
+    EncodeSpeed{VideoCodec::Hevc, "superfast", 17.97, 18.02},
+    EncodeSpeed{VideoCodec::Hevc, "veryfast", 13.60, 15.10},
+    EncodeSpeed{VideoCodec::Hevc, "faster", 15.76, 14.96},
+    EncodeSpeed{VideoCodec::Hevc, "fast", 12.70, 13.62},
+    EncodeSpeed{VideoCodec::Hevc, "medium", 12.78, 12.28},
+    EncodeSpeed{VideoCodec::Hevc, "slow", 5.98, 6.14},
+    EncodeSpeed{VideoCodec::Hevc, "slower", 1.73, 1.67},
+    EncodeSpeed{VideoCodec::Hevc, "veryslow", 1.01, 0.95},
+    EncodeSpeed{VideoCodec::Av1, "ultrafast", 14.72, 2.95},
+    EncodeSpeed{VideoCodec::Av1, "superfast", 16.98, 2.90},
+    EncodeSpeed{VideoCodec::Av1, "veryfast", 15.11, 2.81},
+    EncodeSpeed{VideoCodec::Av1, "faster", 15.88, 2.87},
+    EncodeSpeed{VideoCodec::Av1, "fast", 15.52, 3.04},
+    EncodeSpeed{VideoCodec::Av1, "medium", 17.24, 1.91},
+    EncodeSpeed{VideoCodec::Av1, "slow", 16.25, 0.63},
+    EncodeSpeed{VideoCodec::Av1, "slower", 15.39, 0.46},
+    EncodeSpeed{VideoCodec::Av1, "veryslow", 15.17, 0.14},
+    EncodeSpeed{VideoCodec::Vp9, "ultrafast", 21.86, 4.94},
+    EncodeSpeed{VideoCodec::Vp9, "superfast", 21.41, 4.13},
+    EncodeSpeed{VideoCodec::Vp9, "veryfast", 21.17, 3.98},
+    EncodeSpeed{VideoCodec::Vp9, "faster", 21.75, 5.29},
+    EncodeSpeed{VideoCodec::Vp9, "fast", 23.87, 3.63},
+    EncodeSpeed{VideoCodec::Vp9, "medium", 25.20, 2.10},
+    EncodeSpeed{VideoCodec::Vp9, "slow", 22.51, 1.18},
+    EncodeSpeed{VideoCodec::Vp9, "slower", 24.19, 1.16},
+    EncodeSpeed{VideoCodec::Vp9, "veryslow", 22.80, 0.49},
 };
 
 // A time as people read it: "0:40", "12:05", "1:02:00".

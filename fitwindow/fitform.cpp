@@ -9,6 +9,7 @@ fit::FitRequest RequestOf(const FitForm& form) {
     }
     request.output = form.output;
     request.container = form.container;
+    request.videoCodec = form.videoCodec;
     request.limitBytes = form.limitBytes;
     request.limitName = form.limitName;
     request.marginPercent = form.marginPercent;

@@ -24,7 +24,8 @@ struct FitForm {
     budget::Int128 limitBytes = 0;
     std::string limitName; // the named target, or the size as typed
     budget::Container container = budget::Container::Mp4;
-    std::vector<fit::AudioTrackChoice> audio; // one per audio track of the source
+    std::optional<budget::VideoCodec> videoCodec; // none: the container's own
+    std::vector<fit::AudioTrackChoice> audio;     // one per audio track of the source
     budget::Rational marginPercent = budget::kDefaultMarginPercent;
     std::optional<int> height; // a lower height to encode at
     std::filesystem::path output;

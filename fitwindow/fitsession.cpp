@@ -54,7 +54,7 @@ std::string CodecName(const std::string& codec) {
             return std::string(video.label);
         }
     }
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kAudio{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kAudio{{
         {"aac", "AAC"},
         {"opus", "Opus"},
         {"mp3", "MP3"},
@@ -62,7 +62,6 @@ std::string CodecName(const std::string& codec) {
         {"eac3", "E-AC-3"},
         {"vorbis", "Vorbis"},
         {"flac", "FLAC"},
-        {"hevc", "H.265"},
     }};
     for (const auto& [code, name] : kAudio) {
         if (code == codec) {
@@ -308,6 +307,11 @@ void FitSession::ChooseContainer(Container container) {
     Update();
 }
 
+void FitSession::ChooseCodec(budget::VideoCodec codec) {
+    wantedCodec_ = codec;
+    Update();
+}
+
 void FitSession::ChooseTrack(std::size_t track, fit::AudioChoice choice) {
     if (track < wanted_.size()) {
         wanted_[track].choice = choice;
@@ -389,6 +393,71 @@ std::vector<TrackOffer> FitSession::Tracks() const {
         offers.push_back(std::move(offer));
     }
     return offers;
+}
+
+const budget::TargetPreset* FitSession::ChosenTarget() const {
+    return targetName_.empty() ? nullptr : budget::FindTargetPreset(targets_, targetName_);
+}
+
+bool FitSession::Offered(budget::VideoCodec codec) const {
+    if (!budget::HoldsVideo(form_.container, codec)) {
+        return false;
+    }
+    const budget::TargetPreset* target = ChosenTarget();
+    return codec == budget::DefaultVideoCodec(form_.container) || target == nullptr ||
+           budget::PlayersShow(*target, codec);
+}
+
+std::vector<CodecOffer> FitSession::Codecs() const {
+    std::vector<CodecOffer> offers;
+    for (const budget::VideoCodecFacts& codec : budget::VideoCodecs()) {
+        if (Offered(codec.codec)) {
+            offers.push_back({codec.codec, std::string(codec.label)});
+        }
+    }
+    return offers;
+}
+
+budget::VideoCodec FitSession::ChosenCodec() const {
+    return form_.videoCodec.value_or(budget::DefaultVideoCodec(form_.container));
+}
+
+std::string FitSession::CodecNote() const {
+    std::vector<std::string> notShown;
+    std::vector<std::string> notHeld;
+    for (const budget::VideoCodecFacts& codec : budget::VideoCodecs()) {
+        if (!budget::HoldsVideo(form_.container, codec.codec)) {
+            notHeld.emplace_back(codec.label);
+        } else if (!Offered(codec.codec)) {
+            notShown.emplace_back(codec.label);
+        }
+    }
+    const auto listed = [](const std::vector<std::string>& labels) {
+        std::string text;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            text += (i == 0 ? "" : i + 1 == labels.size() ? " or " : ", ") + labels[i];
+        }
+        return text;
+    };
+    std::string note;
+    if (!notShown.empty()) {
+        note = listed(notShown) + (notShown.size() == 1 ? " is" : " are") +
+               " not offered: the players of " + ChosenTarget()->description + " do not show " +
+               (notShown.size() == 1 ? "it." : "them.");
+    }
+    if (!notHeld.empty()) {
+        note += (note.empty() ? "" : " ") + OfferOf(form_.container).label + " cannot hold " +
+                listed(notHeld) + ".";
+    }
+    return note;
+}
+
+std::string FitSession::CodecSource() const {
+    const budget::TargetPreset* target = ChosenTarget();
+    if (target == nullptr || target->playedCodecs.empty()) {
+        return {};
+    }
+    return target->playedSource + " (checked on " + target->playedChecked + ")";
 }
 
 std::vector<int> FitSession::Heights() const {
@@ -477,6 +546,11 @@ void FitSession::Update() {
             choice.bitsPerSecond = Int128(track.chosen.kbps) * 1000;
         }
         form_.audio.push_back(choice);
+    }
+    // The codec chosen while it is offered, else the container's own.
+    form_.videoCodec.reset();
+    if (wantedCodec_ && Offered(*wantedCodec_)) {
+        form_.videoCodec = wantedCodec_;
     }
     ProposeOutput();
     form_.output = output_;
@@ -612,10 +686,10 @@ std::vector<std::string> FitSession::Messages() const {
             if (MakingAnyway()) {
                 lines.push_back("The video already fits; a new file is made all the same.");
             }
-            if (budget::DefaultVideoCodec(form_.container) != budget::VideoCodec::H264) {
-                lines.push_back(OfferOf(form_.container).label +
+            if (ChosenCodec() != budget::VideoCodec::H264) {
+                lines.push_back(std::string(budget::FactsOf(ChosenCodec()).label) +
                                 " is made with a slower encoder: expect it to take several "
-                                "times as long as MP4 or Matroska.");
+                                "times as long as H.264.");
             }
             break;
         case PreviewState::NoSource:

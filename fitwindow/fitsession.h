@@ -48,6 +48,12 @@ struct TrackOffer {
     TrackChoice chosen;      // what the job does with it (Keep becomes Re-encode where it cannot)
 };
 
+// A video codec as the form offers it.
+struct CodecOffer {
+    budget::VideoCodec codec;
+    std::string label; // "H.264"
+};
+
 // The margin as the spin box holds it (a double of two decimals), in
 // hundredths of a percent, rounded to the nearest.
 [[nodiscard]] budget::Rational MarginOf(double percent);
@@ -107,6 +113,9 @@ public:
     // where the container holds the track, else Re-encode; a rate the user
     // set stays, the usual rate follows the container's.
     void ChooseContainer(budget::Container container);
+    // A codec the user chose; kept while the container and the target's
+    // players take it, and chosen again once they do.
+    void ChooseCodec(budget::VideoCodec codec);
     void ChooseTrack(std::size_t track, fit::AudioChoice choice);
     void SetTrackKbps(std::size_t track, int kbps);
     void SetMargin(double percent);
@@ -134,6 +143,15 @@ public:
     [[nodiscard]] double MarginPercent() const { return marginPercent_; }
     [[nodiscard]] bool ProberMissing() const;
     [[nodiscard]] std::vector<TrackOffer> Tracks() const;
+    // The codecs offered, in the table's order: those the container holds
+    // and the chosen target's players show (all for a typed size), and
+    // always the container's own.
+    [[nodiscard]] std::vector<CodecOffer> Codecs() const;
+    [[nodiscard]] budget::VideoCodec ChosenCodec() const;
+    // Why the codecs not offered are missing, in sentences; empty when none is.
+    [[nodiscard]] std::string CodecNote() const;
+    // Where the target's codecs come from and when that was checked, for a tooltip.
+    [[nodiscard]] std::string CodecSource() const;
     [[nodiscard]] std::vector<int> Heights() const; // lower heights to offer
     // Why Make the file cannot go, in a sentence; empty when it can.
     [[nodiscard]] std::string Blocked() const;
@@ -164,6 +182,8 @@ private:
     void ProposeOutput();
     [[nodiscard]] int UsualKbps() const;
     [[nodiscard]] std::optional<std::string> RateProblem() const; // the first track's out of range
+    [[nodiscard]] const budget::TargetPreset* ChosenTarget() const;
+    [[nodiscard]] bool Offered(budget::VideoCodec codec) const;
     [[nodiscard]] std::string SizeOf(const budget::Rational& bytes) const;
 
     budget::TargetPresetList targets_;
@@ -186,6 +206,7 @@ private:
     // The default margin, as the window's box starts.
     double marginPercent_ = static_cast<double>(budget::kDefaultMarginPercent.Numerator()) /
                             static_cast<double>(budget::kDefaultMarginPercent.Denominator());
+    std::optional<budget::VideoCodec> wantedCodec_;
     std::string output_;
     std::string proposed_; // the name last proposed; a different one was typed
     std::string folder_;

@@ -367,6 +367,14 @@ QGroupBox* FitWindow::BuildTargetBox() {
     }
     form->addRow(tr("&Container:"), container_);
 
+    // The codecs the container holds and the target's players show; the
+    // note says why any other is missing.
+    codec_ = new QComboBox(box);
+    form->addRow(tr("&Video codec:"), codec_);
+    codecNote_ = new QLabel(box);
+    codecNote_->setWordWrap(true);
+    form->addRow(QString(), codecNote_);
+
     margin_ = new QDoubleSpinBox(box);
     // A margin of 50 % or more can be typed, and is said; beyond 999.99 no one means it.
     margin_->setRange(0, 999.99);
@@ -402,7 +410,7 @@ QGroupBox* FitWindow::BuildTargetBox() {
     }
 
     for (QWidget* control :
-         std::initializer_list<QWidget*>{target_, unit_, container_, margin_, height_}) {
+         std::initializer_list<QWidget*>{target_, unit_, container_, codec_, margin_, height_}) {
         GuardWheel(control);
     }
 
@@ -430,6 +438,13 @@ QGroupBox* FitWindow::BuildTargetBox() {
             if (offer.name == name) {
                 Current().ChooseContainer(offer.container);
             }
+        }
+        ShowSession();
+    });
+    connect(codec_, &QComboBox::currentIndexChanged, this, [this] {
+        if (const std::optional<budget::VideoCodec> codec =
+                budget::VideoCodecNamed(codec_->currentData().toString().toStdString())) {
+            Current().ChooseCodec(*codec);
         }
         ShowSession();
     });
@@ -813,6 +828,7 @@ void FitWindow::ShowSession() {
         container_->setCurrentIndex(
             std::max(0, container_->findData(Q(OfferOf(Current().ChosenContainer()).name))));
     }
+    ShowCodecs();
     anyway_->setVisible(Current().AlreadyFits());
     {
         const QSignalBlocker block(anyway_);
@@ -849,6 +865,28 @@ void FitWindow::ShowSession() {
                           ? Q(EstimateText(WorkOf(*preview.plan, RequestOf(form).encoderPreset)))
                           : QString());
     FitContentHeight();
+}
+
+void FitWindow::ShowCodecs() {
+    const std::vector<CodecOffer> offers = Current().Codecs();
+    const QSignalBlocker block(codec_);
+    bool same = codec_->count() == static_cast<int>(offers.size());
+    for (int i = 0; same && i < codec_->count(); ++i) {
+        same = codec_->itemData(i).toString() ==
+               Q(std::string(budget::FactsOf(offers[static_cast<std::size_t>(i)].codec).name));
+    }
+    if (!same) {
+        codec_->clear();
+        for (const CodecOffer& offer : offers) {
+            codec_->addItem(Q(offer.label), Q(std::string(budget::FactsOf(offer.codec).name)));
+        }
+    }
+    codec_->setCurrentIndex(std::max(
+        0, codec_->findData(Q(std::string(budget::FactsOf(Current().ChosenCodec()).name)))));
+    codec_->setToolTip(Q(Current().CodecSource()));
+    const QString note = Q(Current().CodecNote());
+    codecNote_->setText(note);
+    codecNote_->setVisible(!note.isEmpty());
 }
 
 void FitWindow::ShowHeights() {
@@ -951,7 +989,7 @@ void FitWindow::CancelEncode() {
 
 void FitWindow::SetEncodingControls(bool encoding) {
     for (QWidget* control :
-         std::initializer_list<QWidget*>{openButton_, target_, container_, margin_, height_,
+         std::initializer_list<QWidget*>{openButton_, target_, container_, codec_, margin_, height_,
                                          anyway_, audioBox_, output_, chooseButton_, typedBox_}) {
         control->setEnabled(!encoding);
     }

@@ -107,6 +107,7 @@ private:
     void RunStep(NextStep step);
     [[nodiscard]] FitSession& Current() { return queue_.Shown(); }
     void ShowSession();
+    void ShowCodecs();
     void ShowHeights();
     void SizeTyped();
 
@@ -146,6 +147,8 @@ private:
     QLineEdit* size_ = nullptr;
     QComboBox* unit_ = nullptr;
     QComboBox* container_ = nullptr;
+    QComboBox* codec_ = nullptr;
+    QLabel* codecNote_ = nullptr;
     QDoubleSpinBox* margin_ = nullptr;
     QComboBox* height_ = nullptr;
     QCheckBox* anyway_ = nullptr;

@@ -44,6 +44,29 @@ TEST(TargetPresetsTest, ShippedFileHoldsTheCoveredTargets) {
     }
 }
 
+// Every shipped target says which codecs its players show, and H.264,
+// which everything plays, is always among them.
+TEST(TargetPresetsTest, ShippedTargetsSayWhatTheirPlayersShow) {
+    const TargetPresetList list = Shipped();
+    ASSERT_EQ(list.error, "");
+    for (const TargetPreset& preset : list.presets) {
+        SCOPED_TRACE(preset.name);
+        EXPECT_FALSE(preset.playedCodecs.empty());
+        EXPECT_FALSE(preset.playedSource.empty());
+        EXPECT_EQ(preset.playedChecked, "2026-12-17");
+        EXPECT_TRUE(PlayersShow(preset, VideoCodec::H264));
+    }
+    const TargetPreset* discord = FindTargetPreset(list, "discord");
+    ASSERT_NE(discord, nullptr);
+    EXPECT_TRUE(PlayersShow(*discord, VideoCodec::Av1));
+    EXPECT_FALSE(PlayersShow(*discord, VideoCodec::Hevc));
+    // A target of the user's own that says nothing offers every codec.
+    const TargetPresetList own = ParseTargetPresets(
+        R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28"}]})");
+    ASSERT_EQ(own.error, "");
+    EXPECT_TRUE(PlayersShow(own.presets.front(), VideoCodec::Hevc));
+}
+
 // Base64 of n bytes: 4 characters per 3 bytes begun, and CRLF after every 76.
 std::int64_t EncodedSize(std::int64_t n) {
     const std::int64_t characters = 4 * ((n + 2) / 3);
@@ -103,6 +126,27 @@ const BadFileRow kBadFiles[] = {
     {"MediumWithoutFileSystem",
      R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "medium": "DVD+R"}]})",
      "entry 1 (\"a\"): \"filesystem\" and \"medium\" go together: give both or neither"},
+    {"PlayersNotObject",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "players": ["h264"]}]})",
+     "entry 1 (\"a\"): \"players\" must be an object"},
+    {"PlayersWithoutCodecs",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "players": {"codecs": [], "source": "s", "checked": "2026-02-28"}}]})",
+     "entry 1 (\"a\"): \"players\" needs \"codecs\", a list of one or more codecs"},
+    {"PlayersCodecUnknown",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "players": {"codecs": ["h264", "H265"], "source": "s", "checked": "2026-02-28"}}]})",
+     "entry 1 (\"a\"): \"players\": \"H265\" is none of h264, hevc, av1, vp9"},
+    {"PlayersCodecNotText",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "players": {"codecs": [264], "source": "s", "checked": "2026-02-28"}}]})",
+     "entry 1 (\"a\"): \"players\": 264 is none of h264, hevc, av1, vp9"},
+    {"PlayersCodecTwice",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "players": {"codecs": ["vp9", "vp9"], "source": "s", "checked": "2026-02-28"}}]})",
+     "entry 1 (\"a\"): \"players\": \"vp9\" is named twice"},
+    {"PlayersWithoutSource",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "players": {"codecs": ["h264"], "checked": "2026-02-28"}}]})",
+     "entry 1 (\"a\"): \"players\": \"source\" is missing"},
+    {"PlayersUndated",
+     R"({"targets": [{"name": "a", "bytes": 1, "unit": "B", "source": "s", "checked": "2026-02-28", "players": {"codecs": ["h264"], "source": "s", "checked": "December"}}]})",
+     "entry 1 (\"a\"): \"players\": \"checked\" must be a date written YYYY-MM-DD"},
 };
 
 class BadPresetFileTest : public testing::TestWithParam<BadFileRow> {};

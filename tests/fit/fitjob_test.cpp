@@ -247,5 +247,133 @@ TEST_F(FitJobTest, TheSourceAndAnExistingFileAreNeverWrittenOver) {
     EXPECT_EQ(fs::file_size(root_ / "source.mkv"), sourceBytes);
 }
 
+// Each codec beyond H.264 into the containers that hold it, on a clip small
+// enough for AV1 and HEVC: 2 s of noise at 320x180.
+struct CodecJobRow {
+    const char* name;
+    const char* output;
+    budget::VideoCodec codec;
+    const char* codecTag; // as ffprobe names the stream's tag
+};
+
+class CodecFitJob : public testing::TestWithParam<CodecJobRow> {
+protected:
+    static constexpr int kClipSeconds = 2;
+    static constexpr std::int64_t kLimit = 60'000;
+
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "fitcodec-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        const platform::ChildRun made =
+            platform::RunToEnd({"ffmpeg",
+                                "-v",
+                                "error",
+                                "-nostdin",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc2=size=320x180:rate=25,noise=alls=30:allf=t",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=440:sample_rate=48000",
+                                "-t",
+                                std::to_string(kClipSeconds),
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "ultrafast",
+                                "-crf",
+                                "20",
+                                "-c:a",
+                                "aac",
+                                "-b:a",
+                                "128k",
+                                (root_ / "source.mkv").string()});
+        ASSERT_TRUE(made.exit.Succeeded()) << made.err;
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    static SourceMedia Source() {
+        SourceMedia media;
+        media.path = (root_ / "source.mkv").string();
+        media.fileBytes = static_cast<std::int64_t>(fs::file_size(media.path));
+        media.durationSeconds = Rational(kClipSeconds);
+        media.video.codec = "h264";
+        media.video.width = 320;
+        media.video.height = 180;
+        media.video.averageFrameRate = Rational(25);
+        media.video.frames = 25 * kClipSeconds;
+        AudioStreamFacts audio;
+        audio.index = 1;
+        audio.codec = "aac";
+        audio.durationSeconds = Rational(kClipSeconds);
+        audio.bitsPerSecond = Rational(128000);
+        media.audio.push_back(audio);
+        return media;
+    }
+
+    static fs::path root_;
+};
+
+fs::path CodecFitJob::root_;
+
+TEST_P(CodecFitJob, FitsAndPlays) {
+    const CodecJobRow& row = GetParam();
+    FitRequest request;
+    request.source = root_ / "source.mkv";
+    request.output = root_ / row.output;
+    request.container = *budget::ContainerOfName(row.output);
+    request.videoCodec = row.codec;
+    request.limitBytes = kLimit;
+    request.marginPercent = Rational(1);
+    request.encoderPreset = "veryfast";
+    request.audio = {AudioTrackChoice{AudioChoice::Encode, 64000}};
+    JobEvents events;
+    events.note = [](const std::string& line) { std::cout << "  " << line << "\n"; };
+    FitJob job(request, std::get<FitPlan>(PlanFit(request, Source())), std::move(events));
+    job.Start();
+    RunFitJob(job, -1, {});
+    const JobResult& result = job.Result();
+    std::cout << "  " << result.message << "\n";
+    ASSERT_EQ(result.end, JobEnd::Fitted) << result.message;
+    const auto bytes = static_cast<std::int64_t>(fs::file_size(request.output));
+    EXPECT_LE(bytes, kLimit);
+    // Far below would be a rate control that misread the clip (libaom at a
+    // millisecond time base made a sixth of its rate).
+    EXPECT_GE(bytes, kLimit * 6 / 10);
+
+    const platform::ChildRun probed =
+        platform::RunToEnd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name,codec_tag_string,pix_fmt", "-of",
+                            "default=noprint_wrappers=1", request.output.string()});
+    ASSERT_TRUE(probed.exit.Succeeded()) << probed.err;
+    EXPECT_NE(probed.out.find("codec_name=" + std::string(budget::FactsOf(row.codec).name)),
+              std::string::npos)
+        << probed.out;
+    EXPECT_NE(probed.out.find("pix_fmt=yuv420p\n"), std::string::npos) << probed.out;
+    if (*row.codecTag != '\0') {
+        EXPECT_NE(probed.out.find("codec_tag_string=" + std::string(row.codecTag)),
+                  std::string::npos)
+            << probed.out;
+    }
+    // It plays: decoded whole, ffmpeg has nothing to say.
+    const platform::ChildRun decoded = platform::RunToEnd(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", request.output.string(), "-f", "null", "-"});
+    EXPECT_TRUE(decoded.exit.Succeeded());
+    EXPECT_EQ(decoded.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FitJob, CodecFitJob,
+    testing::Values(CodecJobRow{"Av1IntoMp4", "av1.mp4", budget::VideoCodec::Av1, "av01"},
+                    CodecJobRow{"Av1IntoMatroska", "av1.mkv", budget::VideoCodec::Av1, ""},
+                    CodecJobRow{"Av1IntoWebm", "av1.webm", budget::VideoCodec::Av1, ""},
+                    CodecJobRow{"HevcIntoMp4AsHvc1", "hevc.mp4", budget::VideoCodec::Hevc, "hvc1"},
+                    CodecJobRow{"HevcIntoTransportStream", "hevc.ts", budget::VideoCodec::Hevc, ""},
+                    CodecJobRow{"Vp9IntoMp4", "vp9.mp4", budget::VideoCodec::Vp9, "vp09"}),
+    [](const testing::TestParamInfo<CodecJobRow>& row) { return std::string(row.param.name); });
+
 } // namespace
 } // namespace quillmere::fit

@@ -263,6 +263,154 @@ TEST(PlanFit, OnlyTheSecondPassHoldsAVbvAtItsOwnRate) {
         Contains(SecondPassCommand(request, plan, paths, 1700), {"-enc_time_base:v", "-1"}));
 }
 
+struct CodecRow {
+    std::string name;
+    Container container;
+    std::optional<budget::VideoCodec> codec; // none: the container's own
+    std::string refused;                     // what the refusal says; empty when planned
+    std::string encoder;
+    std::vector<std::string> firstPass; // the pass words of the first pass
+    std::vector<std::string> secondPass;
+    bool tagged = false; // -tag:v hvc1
+};
+
+class CodecPlan : public testing::TestWithParam<CodecRow> {};
+
+// Each codec is planned in the containers that hold it, with its own pass
+// words, and refused in words by the others before anything runs.
+TEST_P(CodecPlan, RunsItsOwnTwoPassesOrIsRefused) {
+    const CodecRow& row = GetParam();
+    FitRequest request = Request(row.container);
+    request.videoCodec = row.codec;
+    request.audio = {kDrop};
+    const auto planned = PlanFit(request, Film());
+    if (!row.refused.empty()) {
+        ASSERT_TRUE(std::holds_alternative<PlanRefusal>(planned));
+        EXPECT_EQ(std::get<PlanRefusal>(planned).stop, PlanStop::Refused);
+        EXPECT_EQ(std::get<PlanRefusal>(planned).message, row.refused);
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<FitPlan>(planned));
+    const FitPlan& plan = std::get<FitPlan>(planned);
+    const JobPaths paths{"/w/pass", "/w/audio", "/w/try"};
+    const std::vector<std::string> first = FirstPassCommand(request, plan, paths);
+    const std::vector<std::string> second = SecondPassCommand(request, plan, paths, 900);
+    for (const auto& [command, words] :
+         {std::pair{first, row.firstPass}, {second, row.secondPass}}) {
+        EXPECT_TRUE(Contains(command, {"-c:v", row.encoder})) << Joined(command);
+        EXPECT_TRUE(Contains(command, words)) << Joined(command);
+        EXPECT_TRUE(Contains(command, {"-pix_fmt", "yuv420p"})) << Joined(command);
+        EXPECT_EQ(Contains(command, {"-tag:v", "hvc1"}), row.tagged) << Joined(command);
+    }
+    // A codec that names its passes itself gets no ffmpeg pass log, which
+    // would only be an empty file of ffmpeg's.
+    EXPECT_EQ(Contains(first, {"-pass", "1"}), budget::FactsOf(plan.videoCodec).ffmpegPasses)
+        << Joined(first);
+}
+
+const std::vector<std::string> kFfmpegPass1{"-pass", "1", "-passlogfile", "/w/pass"};
+const std::vector<std::string> kFfmpegPass2{"-pass", "2", "-passlogfile", "/w/pass"};
+
+INSTANTIATE_TEST_SUITE_P(Fit, CodecPlan,
+                         testing::ValuesIn(std::vector<CodecRow>{
+                             {"NoneGivenIsH264InMp4",
+                              Container::Mp4,
+                              {},
+                              "",
+                              "libx264",
+                              kFfmpegPass1,
+                              kFfmpegPass2,
+                              false},
+                             {"NoneGivenIsVp9InWebm",
+                              Container::Webm,
+                              {},
+                              "",
+                              "libvpx-vp9",
+                              kFfmpegPass1,
+                              kFfmpegPass2,
+                              false},
+                             {"HevcInMp4IsTaggedForApplePlayers",
+                              Container::Mp4,
+                              budget::VideoCodec::Hevc,
+                              "",
+                              "libx265",
+                              {"-x265-params", "pass=1:stats=/w/pass-0.log:log-level=error:info=0"},
+                              {"-x265-params", "pass=2:stats=/w/pass-0.log:log-level=error:info=0"},
+                              true},
+                             {"HevcInMatroskaIsNotTagged",
+                              Container::Mkv,
+                              budget::VideoCodec::Hevc,
+                              "",
+                              "libx265",
+                              {"-x265-params", "pass=1:stats=/w/pass-0.log:log-level=error:info=0"},
+                              {"-x265-params", "pass=2:stats=/w/pass-0.log:log-level=error:info=0"},
+                              false},
+                             {"HevcInTransportStream",
+                              Container::MpegTs,
+                              budget::VideoCodec::Hevc,
+                              "",
+                              "libx265",
+                              {"pass=1:stats=/w/pass-0.log:log-level=error:info=0"},
+                              {"pass=2:stats=/w/pass-0.log:log-level=error:info=0"},
+                              false},
+                             {"Av1InMp4", Container::Mp4, budget::VideoCodec::Av1, "", "libaom-av1",
+                              kFfmpegPass1, kFfmpegPass2},
+                             {"Av1InWebm", Container::Webm, budget::VideoCodec::Av1, "",
+                              "libaom-av1", kFfmpegPass1, kFfmpegPass2},
+                             {"Vp9InMatroska", Container::Mkv, budget::VideoCodec::Vp9, "",
+                              "libvpx-vp9", kFfmpegPass1, kFfmpegPass2, false},
+                             {"HevcInWebmIsRefused",
+                              Container::Webm,
+                              budget::VideoCodec::Hevc,
+                              "WebM video holds VP9 or AV1 only: not HEVC",
+                              "",
+                              {},
+                              {},
+                              false},
+                             {"H264InWebmIsRefused",
+                              Container::Webm,
+                              budget::VideoCodec::H264,
+                              "WebM video holds VP9 or AV1 only: not H.264",
+                              "",
+                              {},
+                              {},
+                              false},
+                             {"Av1InAviIsRefused",
+                              Container::Avi,
+                              budget::VideoCodec::Av1,
+                              "AVI video holds H.264 only: not AV1",
+                              "",
+                              {},
+                              {},
+                              false},
+                             {"Vp9InTransportStreamIsRefused",
+                              Container::MpegTs,
+                              budget::VideoCodec::Vp9,
+                              "MPEG transport stream holds H.264 or HEVC only: not VP9",
+                              "",
+                              {},
+                              {},
+                              false},
+                         }),
+                         [](const testing::TestParamInfo<CodecRow>& row) {
+                             return row.param.name;
+                         });
+
+// libaom, like libvpx, takes its frame rate from the time base: at the
+// source's millisecond one a 2 s clip asked for 200k came out at 30k.
+// libx265, like libx264, keeps every frame's own time.
+TEST(PlanFit, EncodersThatCountFramesByTheTimeBaseKeepItAtTheRate) {
+    const JobPaths paths{"pass", "audio", "try"};
+    for (const auto& [codec, ownTimes] :
+         {std::pair{budget::VideoCodec::Av1, false}, {budget::VideoCodec::Hevc, true}}) {
+        FitRequest request = Request(Container::Mkv);
+        request.videoCodec = codec;
+        const auto plan = std::get<FitPlan>(PlanFit(request, Film()));
+        const std::vector<std::string> second = SecondPassCommand(request, plan, paths, 900);
+        EXPECT_EQ(Contains(second, {"-enc_time_base:v", "-1"}), ownTimes) << Joined(second);
+    }
+}
+
 TEST(PlanFit, CountsTheAudioPacketsTheEncodersWrite) {
     SourceMedia media = Film();
     for (AudioStreamFacts& track : media.audio) {

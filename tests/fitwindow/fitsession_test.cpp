@@ -221,6 +221,114 @@ TEST_F(SessionTest, KeepIsOfferedOnlyWhereTheContainerHoldsTheCodec) {
     EXPECT_EQ(tracks[0].description, "Track 1: AAC stereo, 48 kHz, 128 kbit/s");
 }
 
+// The targets with what their players show, as the shipped file says it.
+budget::TargetPresetList TargetsWithPlayers() {
+    budget::TargetPresetList list = Targets();
+    list.presets[0].playedCodecs = {budget::VideoCodec::H264, budget::VideoCodec::Vp9,
+                                    budget::VideoCodec::Av1};
+    list.presets[2].playedCodecs = {budget::VideoCodec::H264, budget::VideoCodec::Vp9};
+    for (budget::TargetPreset& preset : list.presets) {
+        preset.playedSource = "the players' own documentation";
+        preset.playedChecked = "2026-12-17";
+    }
+    return list;
+}
+
+struct CodecOfferRow {
+    std::string name;
+    std::string target; // empty: a size typed
+    Container container;
+    std::vector<budget::VideoCodec> offered;
+    std::string note;
+};
+
+class CodecOfferTest : public testing::TestWithParam<CodecOfferRow> {};
+
+TEST_P(CodecOfferTest, OnlyWhatTheContainerHoldsAndThePlayersShow) {
+    const CodecOfferRow& row = GetParam();
+    FitSession session{TargetsWithPlayers()};
+    session.StartReading("/videos/clip.mp4");
+    session.SourceRead(Clip());
+    session.ChooseTarget(row.target);
+    if (row.target.empty()) {
+        session.TypeSize("12", "MB", '.');
+    }
+    session.ChooseContainer(row.container);
+    std::vector<budget::VideoCodec> offered;
+    for (const CodecOffer& offer : session.Codecs()) {
+        offered.push_back(offer.codec);
+    }
+    EXPECT_EQ(offered, row.offered);
+    EXPECT_EQ(session.CodecNote(), row.note);
+    // What is made is the container's own until another is chosen.
+    EXPECT_EQ(session.ChosenCodec(), budget::DefaultVideoCodec(row.container));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Session, CodecOfferTest,
+    testing::ValuesIn(std::vector<CodecOfferRow>{
+        {"TypedSizeIntoMp4OffersAll",
+         "",
+         Container::Mp4,
+         {budget::VideoCodec::H264, budget::VideoCodec::Hevc, budget::VideoCodec::Av1,
+          budget::VideoCodec::Vp9},
+         ""},
+        {"DiscordLeavesOutHevc",
+         "discord",
+         Container::Mp4,
+         {budget::VideoCodec::H264, budget::VideoCodec::Av1, budget::VideoCodec::Vp9},
+         "HEVC is not offered: the players of Discord upload, free account do not show it."},
+        {"ATargetThatSaysNothingOffersAll",
+         "cd-650",
+         Container::Mkv,
+         {budget::VideoCodec::H264, budget::VideoCodec::Hevc, budget::VideoCodec::Av1,
+          budget::VideoCodec::Vp9},
+         ""},
+        {"GmailInWebmSaysBothReasons",
+         "gmail",
+         Container::Webm,
+         {budget::VideoCodec::Vp9},
+         "AV1 is not offered: the players of Gmail attachment (the file before encoding) do not "
+         "show it. WebM video cannot hold H.264 or HEVC."},
+        {"AviHoldsH264Only",
+         "",
+         Container::Avi,
+         {budget::VideoCodec::H264},
+         "AVI video cannot hold HEVC, AV1 or VP9."},
+        {"DiscordInATransportStream",
+         "discord",
+         Container::MpegTs,
+         {budget::VideoCodec::H264},
+         "HEVC is not offered: the players of Discord upload, free account do not show it. "
+         "MPEG transport stream cannot hold AV1 or VP9."},
+    }),
+    [](const testing::TestParamInfo<CodecOfferRow>& row) { return row.param.name; });
+
+// A codec chosen stays chosen while it is offered, gives way to the
+// container's own where it is not, and comes back with a target that shows it.
+TEST(Session, AChosenCodecFollowsTheTargetAndTheContainer) {
+    FitSession session{TargetsWithPlayers()};
+    session.StartReading("/videos/clip.mp4");
+    session.SourceRead(Clip());
+    session.ChooseTarget("discord");
+    session.ChooseCodec(budget::VideoCodec::Av1);
+    EXPECT_EQ(RequestOf(session.Form()).videoCodec, budget::VideoCodec::Av1);
+    EXPECT_NE(session.Messages().back().find("AV1 is made with a slower encoder"),
+              std::string::npos);
+    session.ChooseContainer(Container::Webm); // WebM holds AV1 too
+    EXPECT_EQ(session.ChosenCodec(), budget::VideoCodec::Av1);
+    session.ChooseTarget("gmail"); // whose preview does not show it
+    EXPECT_EQ(session.ChosenCodec(), budget::VideoCodec::Vp9);
+    EXPECT_EQ(RequestOf(session.Form()).videoCodec, std::nullopt);
+    session.ChooseContainer(Container::Mp4);
+    EXPECT_EQ(session.ChosenCodec(), budget::VideoCodec::H264);
+    session.ChooseTarget("discord");
+    EXPECT_EQ(session.ChosenCodec(), budget::VideoCodec::Av1);
+    EXPECT_EQ(session.Preview().state, PreviewState::Planned);
+    ASSERT_TRUE(session.Preview().plan);
+    EXPECT_EQ(session.Preview().plan->videoCodec, budget::VideoCodec::Av1);
+}
+
 TEST_F(SessionTest, TheOutputsNameFollowsTheFileTheTargetAndTheContainer) {
     session.ChooseTarget("discord");
     EXPECT_EQ(session.Output(), "/videos/clip-discord.mp4");
