@@ -24,6 +24,7 @@ enum class AudioChoice {
 struct AudioTrackChoice {
     AudioChoice choice = AudioChoice::Encode;
     budget::Int128 bitsPerSecond = 0; // for Encode
+    int channels = 0;                 // for Encode: fewer than ChannelsWritten gives, or 0
 };
 
 // Tries a job makes at most when the user says nothing. (A re-encoded
@@ -51,6 +52,9 @@ struct FitRequest {
     std::string encoderPreset{budget::kDefaultPreset}; // one of budget::kEncoderPresets
     bool replaceOutput = false;                        // an existing output may be replaced
     bool evenIfItFits = false; // plan an encode for a source within the limit too
+    // A limit too small for the choices lowers the audio, the height and the
+    // frame rate (fit/shrinkladder.h) until the file fits, instead of refusing.
+    bool shrink = false;
     std::string ffmpeg = "ffmpeg";
     std::string ffprobe = "ffprobe";
 };
