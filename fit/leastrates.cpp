@@ -70,7 +70,7 @@ Int128 AudioBitsPerSecondWritten(std::string_view encoder, int channels, int sam
 
 Int128 LeastAudioBitsPerSecond(std::string_view encoder, int channels, int sampleRate) {
     const Int128 floor = AudioFloorBitsPerSecond(encoder, channels, sampleRate);
-    return std::max(kLeastAskedBitsPerSecond, (floor + 999) / 1000 * 1000);
+    return std::max(kLeastAskedBitsPerSecond, floor / 1000 * 1000);
 }
 
 Int128 LeastVideoKbps(budget::VideoCodec codec, int width, int height,

@@ -23,8 +23,9 @@ namespace quillmere::fit {
 [[nodiscard]] budget::Int128 AudioBitsPerSecondWritten(std::string_view encoder, int channels,
                                                        int sampleRate,
                                                        budget::Int128 askedBitsPerSecond);
-// The least rate worth asking: the floor in whole kbit/s, and never below
-// 6 kbit/s, the least the front ends take.
+// The least rate worth asking: the floor in whole kbit/s, rounded down (the
+// encoder writes its floor all the same), and never below 6 kbit/s, the
+// least the front ends take.
 [[nodiscard]] budget::Int128 LeastAudioBitsPerSecond(std::string_view encoder, int channels,
                                                      int sampleRate);
 

@@ -149,6 +149,13 @@ std::optional<PictureWarning> WarnOfPicture(const PictureBudget& budget) {
                  : PictureRemedy::LessAudio,
              std::nullopt});
     }
+    if (warning.measured) {
+        // The prediction that says what would be enough disagrees with the
+        // measure: name the helps without figures.
+        for (PictureHelp& help : warning.helps) {
+            help.enough.reset();
+        }
+    }
     return warning;
 }
 

@@ -23,9 +23,9 @@ inline constexpr std::array<int, 9> kLadderHeights{2160, 1440, 1080, 720, 540, 4
 inline constexpr std::array<int, 3> kLadderFrameRates{30, 15, 10};
 
 struct ShrinkTrack {
-    budget::Int128 bitsPerSecond = 0; // as budgeted now
+    budget::Int128 bitsPerSecond = 0; // as asked now (measured, for a copy)
     int channels = 0;
-    budget::Int128 leastBitsPerSecond = 0;     // its codec's least sensible rate, these channels
+    budget::Int128 leastBitsPerSecond = 0;     // the least worth asking, these channels
     budget::Int128 leastMonoBitsPerSecond = 0; // the same in mono
 };
 
