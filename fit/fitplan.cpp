@@ -300,12 +300,12 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
         const std::string primaries =
             video.colorPrimaries.empty() ? "bt2020" : video.colorPrimaries;
         const std::string matrix = video.colorSpace.empty() ? "bt2020nc" : video.colorSpace;
-        plan.videoFilters.push_back("zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
-                                    ":min=" + matrix + ":t=linear:npl=100");
-        plan.videoFilters.push_back("format=gbrpf32le");
-        plan.videoFilters.push_back("zscale=p=bt709");
-        plan.videoFilters.push_back("tonemap=tonemap=hable:desat=0");
-        plan.videoFilters.push_back("zscale=t=bt709:m=bt709:r=tv");
+        plan.colorFilters = {"zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
+                                 ":min=" + matrix + ":t=linear:npl=100",
+                             "format=gbrpf32le", "zscale=p=bt709", "tonemap=tonemap=hable:desat=0",
+                             "zscale=t=bt709:m=bt709:r=tv"};
+        plan.videoFilters.insert(plan.videoFilters.end(), plan.colorFilters.begin(),
+                                 plan.colorFilters.end());
         plan.colorTags = {"-color_primaries", "bt709", "-color_trc",   "bt709",
                           "-colorspace",      "bt709", "-color_range", "tv"};
         plan.notes.push_back("the source is HDR (" + video.colorTransfer + ", " + primaries +
@@ -455,8 +455,9 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
     if (source.fileBytes <= request.limitBytes && !request.cutSeconds && !request.scaleHeight &&
         !request.framesPerSecond && !plan.cutStartSeconds && !request.evenIfItFits) {
         return PlanRefusal{PlanStop::AlreadyFits,
-                           source.path + " already fits: " + std::to_string(source.fileBytes) +
-                               " B of the " + budget::ToDecimalString(request.limitBytes) +
+                           source.path +
+                               " already fits: " + budget::ToGroupedString(source.fileBytes) +
+                               " B of the " + budget::ToGroupedString(request.limitBytes) +
                                " B limit; nothing was encoded",
                            {}};
     }
