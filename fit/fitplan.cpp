@@ -382,8 +382,9 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
             planned.encoder = budget::FactsOf(container).audioEncoder;
             planned.codec = budget::FactsOf(container).audioCodec;
             planned.channels = ChannelsWritten(planned.encoder, track.channels);
-            if (choice.channels > 0) {
-                planned.channels = std::min(planned.channels, choice.channels);
+            if (std::find(request.monoTracks.begin(), request.monoTracks.end(), i) !=
+                request.monoTracks.end()) {
+                planned.channels = 1;
             }
             planned.bitsPerSecond = choice.bitsPerSecond > 0
                                         ? choice.bitsPerSecond
@@ -480,15 +481,20 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
 Int128 LeastLimit(const budget::StreamSet& streams, Int128 leastKbps, const Rational& margin) {
     const Rational total = budget::PartsAt(streams, Rational(leastKbps * 1000)).Total();
     Int128 limit = (total * Rational(100) / (Rational(100) - margin)).Ceil();
-    while (budget::SolveVideoRate(streams, limit, margin).videoKbps < leastKbps) {
-        ++limit; // the model's rounding, a few bytes at most
+    // The model's rounding moves it a few bytes at most.
+    for (int i = 0; i < 64 && budget::SolveVideoRate(streams, limit, margin).videoKbps < leastKbps;
+         ++i) {
+        ++limit;
     }
     return limit;
 }
 
 std::string PictureText(const FitPlan& plan) {
+    const Rational& rate = plan.framesPerSecond;
     return std::to_string(plan.picture.width) + "x" + std::to_string(plan.picture.height) + " at " +
-           budget::ToRoundedString(plan.framesPerSecond, 3) + " frames/s";
+           (rate.Denominator() == 1 ? budget::ToDecimalString(rate.Numerator())
+                                    : budget::ToRoundedString(rate, 3)) +
+           " frames/s";
 }
 
 // The plan's budget, or why the limit is too small for it: the audio, the
@@ -569,7 +575,7 @@ ShrinkState ShrinkStateOf(const FitPlan& plan) {
         const int channels = track.choice == AudioChoice::Encode
                                  ? track.channels
                                  : ChannelsWritten(encoder, track.sourceChannels);
-        state.audio.push_back({track.budgetedBitsPerSecond, channels,
+        state.audio.push_back({track.bitsPerSecond, channels,
                                LeastAudioBitsPerSecond(encoder, channels, track.sampleRate),
                                LeastAudioBitsPerSecond(encoder, 1, track.sampleRate)});
     }
@@ -591,7 +597,7 @@ void TakeShrink(FitRequest& request, const FitPlan& plan, const SourceMedia& sou
                 choice.choice = AudioChoice::Encode;
                 choice.bitsPerSecond = step.bitsPerSecond;
                 if (step.kind == ShrinkKind::Mono) {
-                    choice.channels = 1;
+                    request.monoTracks.push_back(i);
                 }
             }
         }
@@ -665,7 +671,9 @@ std::variant<FitPlan, PlanRefusal> Shrunk(const FitRequest& request, const Sourc
             return *refusal;
         }
         const std::optional<ShrinkStep> step = NextShrink(ShrinkStateOf(*plan));
-        if (!step) {
+        // The ladder has fewer steps than this; a step the plan did not take
+        // would otherwise come again and again.
+        if (!step || steps.size() > 2 * kLadderHeights.size() + 16) {
             return *refusal;
         }
         steps.push_back(*step);

@@ -24,7 +24,6 @@ enum class AudioChoice {
 struct AudioTrackChoice {
     AudioChoice choice = AudioChoice::Encode;
     budget::Int128 bitsPerSecond = 0; // for Encode
-    int channels = 0;                 // for Encode: fewer than ChannelsWritten gives, or 0
 };
 
 // Tries a job makes at most when the user says nothing. (A re-encoded
@@ -55,6 +54,9 @@ struct FitRequest {
     // A limit too small for the choices lowers the audio, the height and the
     // frame rate (fit/shrinkladder.h) until the file fits, instead of refusing.
     bool shrink = false;
+    // Source audio tracks (by their place in the source) encoded in mono, as
+    // a shrink chose.
+    std::vector<std::size_t> monoTracks;
     std::string ffmpeg = "ffmpeg";
     std::string ffprobe = "ffprobe";
 };

@@ -13,13 +13,16 @@ using budget::Int128;
 using budget::Rational;
 
 // 1 - SSIM = exp(kA) x bpp^kB x (height / 720)^kC, least squares in logs
-// over libx264 medium one-pass encodes of 10 s of testsrc2 and mandelbrot,
-// made at 720, 360 and 144 lines from 1280x720 at 30 frames/s and measured
-// at 1280x720 against the source, from 0.001 to 0.15 bits per pixel per
-// frame: FIT_POINTS points, FIT_ERROR.
-constexpr double kA = -4.299;
-constexpr double kB = -0.3918;
-constexpr double kC = -0.4400;
+// over libx264 medium one-pass encodes of 10 s of testsrc2 and mandelbrot
+// from 1280x720 at 30 frames/s, made at 720, 360 and 144 lines and measured
+// against the source at its size, bits per pixel counted from the bytes
+// made: 30 encodes from 0.001 to 0.05 asked, and the band sweep's 10 at 720
+// lines (0.002 to 0.15). RMS error 0.028, worst 0.054; the content is most
+// of it (testsrc2 comes out up to 0.034 above the fit, mandelbrot up to
+// 0.054 below), and 3 of the 40 fall on the other side of 0.88.
+constexpr double kA = -4.118;
+constexpr double kB = -0.3662;
+constexpr double kC = -0.4626;
 
 double ToDouble(const Rational& value) {
     return static_cast<double>(value.Numerator()) / static_cast<double>(value.Denominator());
@@ -171,7 +174,7 @@ std::optional<std::string> MadeWarningText(double ssim) {
     if (ssim >= kBlockyBelowSsim) {
         return std::nullopt;
     }
-    return "the file fits, but its picture looks blocky or smeared (SSIM " + SsimText(ssim) +
+    return "the picture looks blocky or smeared (SSIM " + SsimText(ssim) +
            "): a lower height, a lower frame rate, a shorter cut or less audio would make it "
            "watchable";
 }

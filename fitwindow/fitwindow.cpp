@@ -164,6 +164,10 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     connect(&runner_, &JobRunner::Noted, job_, &JobView::Note);
     connect(&runner_, &JobRunner::Finished, this, &FitWindow::JobFinished);
     connect(job_, &JobView::MakeClicked, this, &FitWindow::Encode);
+    connect(job_, &JobView::ShrinkClicked, this, [this] {
+        session_.SetShrink(true);
+        ShowSession();
+    });
     connect(job_, &JobView::CancelClicked, this, &FitWindow::CancelEncode);
     connect(job_, &JobView::OpenClicked, this, &FitWindow::OpenResult);
     connect(job_, &JobView::ShowInFolderClicked, this, &FitWindow::ShowInFolder);
@@ -652,6 +656,15 @@ void FitWindow::ShowSession() {
     }
     budget_->Show(session_);
     job_->SetBlocked(stopping_ ? tr("The session is ending.") : Q(session_.Blocked()));
+    {
+        QString warning = Q(session_.PictureWarning());
+        const QString shrunk = Q(session_.Shrunk());
+        if (!shrunk.isEmpty()) {
+            warning = warning.isEmpty() ? shrunk : shrunk + QLatin1Char(' ') + warning;
+        }
+        job_->SetWarning(warning);
+    }
+    job_->SetShrinkOffer(runner_.Running() ? QString() : Q(session_.ShrinkOffer()));
     FitContentHeight();
 }
 

@@ -29,6 +29,10 @@ public:
 
     // Make the file can go, or why not (said to screen readers on the button).
     void SetBlocked(const QString& why);
+    // Beside Make the file: a warning that the picture will look bad (empty:
+    // none), and the offer to shrink the file until it fits (empty: none).
+    void SetWarning(const QString& warning);
+    void SetShrinkOffer(const QString& offer);
     // A job starts; it begins with an audio pass when `encodesAudio`.
     void Start(bool encodesAudio);
     void Progress(const fit::JobProgress& progress);
@@ -44,9 +48,12 @@ public:
     [[nodiscard]] QString Result() const;
     [[nodiscard]] QPushButton* MakeButton() const { return make_; }
     [[nodiscard]] QPushButton* CancelButton() const { return cancel_; }
+    [[nodiscard]] QPushButton* ShrinkButton() const { return shrink_; }
+    [[nodiscard]] QString Warning() const;
 
 signals:
     void MakeClicked();
+    void ShrinkClicked();
     void CancelClicked();
     void OpenClicked();
     void ShowInFolderClicked();
@@ -61,6 +68,8 @@ private:
     QProgressBar* bar_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* details_ = nullptr;
+    QLabel* warning_ = nullptr;
+    QPushButton* shrink_ = nullptr;
     QPushButton* make_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* open_ = nullptr;
