@@ -121,7 +121,7 @@ EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, st
         out << result.message << "\n";
         if (result.pictureSsim) {
             if (const std::optional<std::string> warning =
-                    fit::MadeWarningText(*result.pictureSsim)) {
+                    fit::MadeWarningText(*result.pictureSsim, fit::PictureBudgetOf(plan))) {
                 err << "warning: " << *warning << "\n";
             }
         }

@@ -170,13 +170,21 @@ std::string WarningText(const PictureWarning& warning, int width, int height) {
            "): " + HelpsText(warning.helps);
 }
 
-std::optional<std::string> MadeWarningText(double ssim) {
+std::optional<std::string> MadeWarningText(double ssim,
+                                           const std::optional<PictureBudget>& budget) {
     if (ssim >= kBlockyBelowSsim) {
         return std::nullopt;
     }
-    return "the picture looks blocky or smeared (SSIM " + SsimText(ssim) +
-           "): a lower height, a lower frame rate, a shorter cut or less audio would make it "
-           "watchable";
+    std::string helps = "a lower height, a lower frame rate, a shorter cut or less audio would "
+                        "help";
+    if (budget) {
+        PictureBudget made = *budget;
+        made.measuredSsim = ssim;
+        if (const std::optional<PictureWarning> warning = WarnOfPicture(made)) {
+            helps = HelpsText(warning->helps);
+        }
+    }
+    return "the picture looks blocky or smeared (SSIM " + SsimText(ssim) + "): " + helps;
 }
 
 } // namespace quillmere::fit

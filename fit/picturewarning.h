@@ -58,7 +58,9 @@ struct PictureWarning {
 [[nodiscard]] std::string WarningText(const PictureWarning& warning, int width, int height);
 
 // After the job, from the figure measured on the made file: nothing unless
-// it fell in the worst band.
-[[nodiscard]] std::optional<std::string> MadeWarningText(double ssim);
+// it fell in the worst band. With the budget it was made at, only what
+// applies to it is named.
+[[nodiscard]] std::optional<std::string>
+MadeWarningText(double ssim, const std::optional<PictureBudget>& budget = std::nullopt);
 
 } // namespace quillmere::fit

@@ -755,7 +755,9 @@ ResultText FitSession::Result(const fit::JobResult& result,
         if (result.pictureSsim) {
             // How it looks, in words; the figure is for the details. A
             // picture in the worst band is said as a warning, with what helps.
-            const std::optional<std::string> warning = fit::MadeWarningText(*result.pictureSsim);
+            const std::optional<std::string> warning = fit::MadeWarningText(
+                *result.pictureSsim,
+                preview_.plan ? std::optional(fit::PictureBudgetOf(*preview_.plan)) : std::nullopt);
             text.summary += warning ? " " + AsSentence(*warning)
                                     : " The picture " +
                                           std::string(fit::QualityWords(*result.pictureSsim)) + ".";

@@ -118,7 +118,13 @@ TEST(MadeWarningText, OnlyInTheWorstBand) {
     EXPECT_FALSE(MadeWarningText(0.95));
     const std::optional<std::string> text = MadeWarningText(0.612);
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find("looks blocky or smeared (SSIM 0.612)"), std::string::npos) << *text;
+    EXPECT_EQ(*text, "the picture looks blocky or smeared (SSIM 0.612): a lower height, a lower "
+                     "frame rate, a shorter cut or less audio would help");
+    // With the budget it was made at, only what applies, and no figures: the
+    // prediction behind them did not hold.
+    PictureBudget least = At(Clip(2000), 256, 144, 10);
+    EXPECT_EQ(MadeWarningText(0.612, least),
+              "the picture looks blocky or smeared (SSIM 0.612): a shorter cut would help");
 }
 
 } // namespace
