@@ -201,8 +201,8 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
     const VideoStreamFacts& video = source.video;
     const Rational start = request.cutStartSeconds.value_or(Rational(0));
     if (start >= source.durationSeconds) {
-        return Refuse("--start " + budget::ToFixedString(start, 3) +
-                      " s is not before the end of " + source.path + " (" +
+        return Refuse("the cut starts at " + budget::ToFixedString(start, 3) +
+                      " s, which is not before the end of " + source.path + " (" +
                       budget::ToFixedString(source.durationSeconds, 3) + " s)");
     }
     plan.durationSeconds = source.durationSeconds - start;
@@ -294,6 +294,10 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
                                     std::string(ParityOf(video.fieldOrder)) + ":deint=all");
         plan.notes.push_back("the source is interlaced (field order " + video.fieldOrder +
                              "): deinterlaced with bwdif, one frame a frame");
+    } else if (video.Interlaced()) {
+        plan.keptFieldOrder = ParityOf(video.fieldOrder) == "bff" ? "bb" : "tt";
+        plan.notes.push_back("the source is interlaced (field order " + video.fieldOrder +
+                             "): kept interlaced, coded and tagged as fields");
     }
     if (video.HighDynamicRange()) {
         // 8-bit yuv420p is SDR: the light is tone-mapped to BT.709 and tagged so.
@@ -424,7 +428,13 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
         planned.durationSeconds = audioSeconds;
         plan.audio.push_back(planned);
     }
-    plan.keepsChapters = HoldsChapters(container);
+    plan.chapters = source.chapters;
+    plan.keepsChapters = HoldsChapters(container) && source.chapters > 0;
+    if (source.chapters > 0 && !plan.keepsChapters) {
+        plan.dropped.push_back(std::to_string(source.chapters) +
+                               (source.chapters == 1 ? " chapter, which " : " chapters, which ") +
+                               std::string(ContainerName(container)) + " cannot hold");
+    }
     for (const OtherStreamFacts& other : source.others) {
         if (other.kind == "subtitle") {
             if (const std::optional<std::string> encoder =
@@ -816,6 +826,12 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
         Append(command, {"-vf", filters});
     }
     command.insert(command.end(), plan.colorTags.begin(), plan.colorTags.end());
+    if (!plan.keptFieldOrder.empty()) {
+        // Field coding where the encoder has it (libx264 reads these flags);
+        // without them the fields are coded as one progressive picture, and
+        // players show the combing a deinterlacer would have taken out.
+        Append(command, {"-flags", "+ildct+ilme", "-field_order", plan.keptFieldOrder});
+    }
 }
 
 } // namespace

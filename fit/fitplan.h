@@ -72,8 +72,12 @@ struct FitPlan {
     std::vector<PlannedAudio> audio; // the kept tracks, in the output's order
     std::vector<PlannedSubtitle> subtitles;
     bool keepsChapters = false;
+    int chapters = 0;                      // the source's
     std::vector<std::string> videoFilters; // -vf, in order
     std::vector<std::string> colorTags;    // -color_primaries and such, when set
+    // An interlaced picture kept so: coded as fields, in this order ("tt"
+    // top first, "bb" bottom first), and tagged so for players to deinterlace.
+    std::string keptFieldOrder;
     // The filters that turn the source's colours into the output's (an HDR
     // source's tone map), so that the picture's measure compares like with like.
     std::vector<std::string> colorFilters;
