@@ -718,7 +718,6 @@ PictureBudget PictureBudgetOf(const FitPlan& plan) {
     for (const budget::Int128 rate : plan.streams.audioBitsPerSecond) {
         picture.audioBitsPerSecond += rate;
     }
-    picture.cut = plan.cutSeconds.has_value() || plan.cutStartSeconds.has_value();
     return picture;
 }
 

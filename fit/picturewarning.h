@@ -22,7 +22,6 @@ struct PictureBudget {
     budget::Rational framesPerSecond;
     budget::Rational seconds;              // of the picture
     budget::Int128 audioBitsPerSecond = 0; // every kept track together
-    bool cut = false;                      // the span is already a cut of the source
     std::optional<double> measuredSsim;    // measured at this size and rate: used as it is
 };
 
