@@ -38,6 +38,12 @@ JobView::JobView(TAnnouncer* announcer, QWidget* parent) : QWidget(parent), anno
     warning_->hide();
     shrink_ = new QPushButton(tr("Make it &smaller to fit"), this);
     shrink_->hide();
+    estimate_ = new QLabel(this);
+    estimate_->setWordWrap(true);
+    estimate_->setAccessibleDescription(tr("How long it takes"));
+    estimate_->setToolTip(tr("From the encoders' speed measured on a typical computer; the job's "
+                             "own pace takes over once it runs"));
+    estimate_->hide();
 
     make_ = new QPushButton(tr("&Make the file"), this);
     make_->setDefault(true); // Enter starts it (the window passes Enter on)
@@ -60,8 +66,9 @@ JobView::JobView(TAnnouncer* announcer, QWidget* parent) : QWidget(parent), anno
     layout->addWidget(bar_, 0, 0);
     layout->addWidget(status_, 1, 0);
     layout->addWidget(details_, 2, 0);
-    layout->addWidget(warning_, 3, 0);
-    layout->addLayout(buttons, 4, 0);
+    layout->addWidget(estimate_, 3, 0);
+    layout->addWidget(warning_, 4, 0);
+    layout->addLayout(buttons, 5, 0);
     connect(make_, &QPushButton::clicked, this, &JobView::MakeClicked);
     connect(shrink_, &QPushButton::clicked, this, &JobView::ShrinkClicked);
     connect(cancel_, &QPushButton::clicked, this, &JobView::CancelClicked);
@@ -93,7 +100,25 @@ QString JobView::Warning() const {
     return warning_->isHidden() ? QString() : warning_->text();
 }
 
+void JobView::SetEstimate(const QString& text) {
+    if (estimate_->text() != text) {
+        estimate_->setText(text);
+    }
+    estimate_->setVisible(!text.isEmpty() && !progress_);
+}
+
+void JobView::SetMakeText(const QString& text) {
+    if (make_->text() != text) {
+        make_->setText(text);
+    }
+}
+
+QString JobView::Estimate() const {
+    return estimate_->isVisible() || !estimate_->isHidden() ? estimate_->text() : QString();
+}
+
 void JobView::Start(bool encodesAudio) {
+    estimate_->hide();
     progress_.emplace(encodesAudio);
     clock_.start();
     lastAnnouncedTry_ = 0;

@@ -33,6 +33,10 @@ public:
     // none), and the offer to shrink the file until it fits (empty: none).
     void SetWarning(const QString& warning);
     void SetShrinkOffer(const QString& offer);
+    // The time the job will take, said before it starts; empty when unknown.
+    void SetEstimate(const QString& text);
+    // "Make the file", or "Make the files" for a queue.
+    void SetMakeText(const QString& text);
     // A job starts; it begins with an audio pass when `encodesAudio`.
     void Start(bool encodesAudio);
     void Progress(const fit::JobProgress& progress);
@@ -46,6 +50,9 @@ public:
     void AddToResult(const QString& line);
 
     [[nodiscard]] QString Result() const;
+    [[nodiscard]] QString Estimate() const;
+    // The running job's share done, 0 to 100.
+    [[nodiscard]] int Percent() const { return progress_ ? progress_->Percent() : 0; }
     [[nodiscard]] QPushButton* MakeButton() const { return make_; }
     [[nodiscard]] QPushButton* CancelButton() const { return cancel_; }
     [[nodiscard]] QPushButton* ShrinkButton() const { return shrink_; }
@@ -70,6 +77,7 @@ private:
     QLabel* details_ = nullptr;
     QLabel* warning_ = nullptr;
     QPushButton* shrink_ = nullptr;
+    QLabel* estimate_ = nullptr;
     QPushButton* make_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* open_ = nullptr;
