@@ -6,6 +6,7 @@
 #include "explainanswer.h"
 #include "jsonanswer.h"
 #include "outcome.h"
+#include "picturewarning.h"
 #include "sourceanswer.h"
 #include "sourceprobe.h"
 #include "sourcereading.h"
@@ -106,6 +107,22 @@ struct Streams {
     std::ostream& err;
 };
 
+std::string Listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) {
+        text += (text.empty() ? "" : ", ") + item;
+    }
+    return text;
+}
+
+// What --shrink would give up to fit a limit that is refused without it.
+std::string ShrinkHint(const fit::PlanRefusal& refusal, const fit::FitRequest& request) {
+    if (request.shrink || refusal.shrinkWould.empty()) {
+        return "";
+    }
+    return "; --shrink makes it fit with " + Listed(refusal.shrinkWould);
+}
+
 // --from: the file's facts, the plan, then the rate or the file itself.
 Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
                      const Streams& streams) {
@@ -129,13 +146,28 @@ Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
             streams.answer << refusal->message << "\n";
             return {Outcome::AlreadyFits, {}};
         case fit::PlanStop::NothingFits:
-            return {Outcome::NoAnswer, refusal->message};
+            return {Outcome::NoAnswer, refusal->message + ShrinkHint(*refusal, fit)};
         case fit::PlanStop::Refused:
             break;
         }
         return {Outcome::Refused, refusal->message};
     }
     const fit::FitPlan& plan = std::get<fit::FitPlan>(planned);
+    const std::optional<fit::PictureWarning> warning =
+        fit::WarnOfPicture(fit::PictureBudgetOf(plan));
+    std::optional<std::string> warningText;
+    if (warning) {
+        warningText = fit::WarningText(*warning, plan.picture.width, plan.picture.height);
+    }
+    // Said before anything runs; the job goes on all the same.
+    if (!request->json) {
+        if (!plan.shrunk.empty() && !request->explain) {
+            streams.err << "note: shrunk to fit the limit: " << Listed(plan.shrunk) << "\n";
+        }
+        if (warningText) {
+            streams.err << "warning: " << *warningText << "\n";
+        }
+    }
 
     // The budget as the target form answers it, from the plan's streams.
     TargetRequest budget;
@@ -149,8 +181,13 @@ Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
     budget.containerGiven = request->containerGiven;
     budget.explain = request->explain;
     budget.json = request->json;
+    budget.pictureWarning = warningText;
+    budget.shrunk = plan.shrunk;
     if (request->explain) {
         WriteSourceExplanation(streams.answer, *source, plan);
+        if (warningText) {
+            streams.answer << "warning   " << *warningText << "\n";
+        }
     }
     if (!request->encode) {
         return AnswerVideoRate(budget, streams.answer);

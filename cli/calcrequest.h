@@ -46,6 +46,10 @@ struct TargetRequest {
     // A source's own video rate, which a first try never goes above (more
     // bits would not make its picture better).
     std::optional<budget::Int128> sourceCeilingKbps;
+    // With --from: the warning that the picture will look blocky or smeared,
+    // and what --shrink gave up to fit, for the JSON answer.
+    std::optional<std::string> pictureWarning;
+    std::vector<std::string> shrunk;
     bool explain = false;
     bool json = false;
     bool ffmpeg = false;

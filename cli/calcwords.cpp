@@ -244,6 +244,15 @@ constexpr std::array kWords{
                    "field order) is deinterlaced with bwdif, one frame a frame, in the field "
                    "order the source states.",
          .needs = "--from"},
+    Word{.name = "--shrink",
+         .form = Form::Target,
+         .help = "lower the audio, the height and the frame rate until the file fits",
+         .manual = "When the limit is too small for the audio and the least picture the encoder "
+                   "makes, give up, in this order, until the file fits: each audio track's rate "
+                   "down to the least its encoder really writes, stereo to mono, the height one "
+                   "step at a time (1440, 1080, 720, 540, 480, 360, 240, 144) and the frame rate "
+                   "(30, 15, 10). Without it such a limit is refused, with what would fit.",
+         .needs = "--from"},
     Word{.name = "--tries",
          .form = Form::Target,
          .valueName = "COUNT",

@@ -1,5 +1,6 @@
 #include "encoderun.h"
 
+#include "picturewarning.h"
 #include "stopsignals.h"
 
 #include <array>
@@ -118,6 +119,12 @@ EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, st
     end.outcome = OutcomeOf(result.end, StopSignals::Caught());
     if (result.end == fit::JobEnd::Fitted) {
         out << result.message << "\n";
+        if (result.pictureSsim) {
+            if (const std::optional<std::string> warning =
+                    fit::MadeWarningText(*result.pictureSsim, fit::PictureBudgetOf(plan))) {
+                err << "warning: " << *warning << "\n";
+            }
+        }
         return end;
     }
     end.message = result.message;

@@ -83,6 +83,12 @@ void WriteVideoRateJson(std::ostream& out, const TargetRequest& request,
         json["over_bytes"] = Number(-budget.Unused()); // even at the least rate
         json["video_kbps"] = nullptr;
     }
+    if (request.pictureWarning) {
+        json["picture_warning"] = *request.pictureWarning;
+    }
+    if (!request.shrunk.empty()) {
+        json["shrunk"] = request.shrunk;
+    }
     if (answer.next) {
         const budget::RateStep& step = answer.next->step;
         Json encode;

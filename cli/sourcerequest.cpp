@@ -189,6 +189,7 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
         fit.cutSeconds = **end - from;
     }
     fit.keepInterlaced = given.Has("--keep-interlaced");
+    fit.shrink = given.Has("--shrink");
     fit.framesPerSecond = duration->framesPerSecond;
     if (given.Has("--scale")) {
         const std::optional<int> height = WholeIn(given.Value("--scale"), 2, 8640);

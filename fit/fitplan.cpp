@@ -1,5 +1,8 @@
 #include "fitplan.h"
 
+#include "leastrates.h"
+#include "shrinkladder.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -38,7 +41,7 @@ std::string_view ContainerName(Container container) {
 }
 
 PlanRefusal Refuse(std::string message) {
-    return {PlanStop::Refused, std::move(message)};
+    return {PlanStop::Refused, std::move(message), {}};
 }
 
 // The choices, one per source track: a single choice applies to every track.
@@ -182,7 +185,12 @@ std::string FileArgument(const std::filesystem::path& path) {
     return "file:" + (error ? path : absolute).string();
 }
 
-std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const SourceMedia& source) {
+namespace {
+
+// The plan of what the output holds, its streams counted for the budget,
+// which BudgetPlan then solves.
+std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
+                                               const SourceMedia& source) {
     FitPlan plan;
     const Container container = request.container;
     plan.muxer = budget::FactsOf(container).muxer;
@@ -376,14 +384,30 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
             planned.codec = track.codec;
             // Its measured rate, rounded up to a whole bit/s.
             planned.bitsPerSecond = track.bitsPerSecond.Ceil();
+            planned.budgetedBitsPerSecond = planned.bitsPerSecond;
             break;
         case AudioChoice::Encode:
             planned.encoder = budget::FactsOf(container).audioEncoder;
             planned.codec = budget::FactsOf(container).audioCodec;
             planned.channels = ChannelsWritten(planned.encoder, track.channels);
+            if (std::find(request.monoTracks.begin(), request.monoTracks.end(), i) !=
+                request.monoTracks.end()) {
+                planned.channels = 1;
+            }
             planned.bitsPerSecond = choice.bitsPerSecond > 0
                                         ? choice.bitsPerSecond
                                         : DefaultAudioRate(container, planned.channels);
+            planned.budgetedBitsPerSecond = AudioBitsPerSecondWritten(
+                planned.encoder, planned.channels, track.sampleRate, planned.bitsPerSecond);
+            if (planned.budgetedBitsPerSecond > planned.bitsPerSecond) {
+                plan.notes.push_back(
+                    "audio " + std::to_string(i + 1) + ": " + planned.encoder +
+                    " writes at least " +
+                    budget::ToFixedString(Rational(planned.budgetedBitsPerSecond, 1000), 1) +
+                    " kbit/s at " + std::to_string(track.sampleRate) + " Hz, " +
+                    (planned.channels == 1 ? "mono" : "stereo") +
+                    ", whatever is asked: budgeted at that");
+            }
             if (track.channels > planned.channels) {
                 plan.notes.push_back(
                     "audio " + std::to_string(i + 1) + " has " + std::to_string(track.channels) +
@@ -394,6 +418,7 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
             break;
         }
         planned.sourceChannels = track.channels;
+        planned.sampleRate = track.sampleRate;
         planned.title = track.title;
         if (planned.channels == 0) {
             planned.channels = track.channels;
@@ -448,7 +473,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
                            source.path +
                                " already fits: " + budget::ToGroupedString(source.fileBytes) +
                                " B of the " + budget::ToGroupedString(request.limitBytes) +
-                               " B limit; nothing was encoded"};
+                               " B limit; nothing was encoded",
+                           {}};
     }
 
     // The budget, counted over the picture's span: a track that lasts longer
@@ -459,17 +485,73 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     for (std::size_t i = 0; i < plan.audio.size(); ++i) {
         const Rational seconds = plan.audio[i].durationSeconds;
         plan.streams.audioBitsPerSecond.push_back(
-            (Rational(plan.audio[i].bitsPerSecond) * seconds / plan.videoSeconds).Ceil());
+            (Rational(plan.audio[i].budgetedBitsPerSecond) * seconds / plan.videoSeconds).Ceil());
     }
     plan.streams.audioPacketsPerSecond = SharedPacketRate(plan.audio, source);
+    return plan;
+}
+
+// The least limit under which `streams` still give `leastKbps` of video.
+Int128 LeastLimit(const budget::StreamSet& streams, Int128 leastKbps, const Rational& margin) {
+    const Rational total = budget::PartsAt(streams, Rational(leastKbps * 1000)).Total();
+    Int128 limit = (total * Rational(100) / (Rational(100) - margin)).Ceil();
+    // The model's rounding moves it a few bytes at most.
+    for (int i = 0; i < 64 && budget::SolveVideoRate(streams, limit, margin).videoKbps < leastKbps;
+         ++i) {
+        ++limit;
+    }
+    return limit;
+}
+
+std::string PictureText(const FitPlan& plan) {
+    const Rational& rate = plan.framesPerSecond;
+    return std::to_string(plan.picture.width) + "x" + std::to_string(plan.picture.height) + " at " +
+           (rate.Denominator() == 1 ? budget::ToDecimalString(rate.Numerator())
+                                    : budget::ToRoundedString(rate, 3)) +
+           " frames/s";
+}
+
+// The plan's budget, or why the limit is too small for it: the audio, the
+// container and the least picture the encoder makes need more.
+std::optional<PlanRefusal> BudgetPlan(FitPlan& plan, const FitRequest& request,
+                                      const SourceMedia& source) {
+    const VideoStreamFacts& video = source.video;
+    const bool videoSpanKnown = video.durationSeconds > Rational(0);
     plan.budget = budget::SolveVideoRate(plan.streams, request.limitBytes, request.marginPercent);
-    if (!plan.budget.Fits()) {
-        const Rational besideVideo = plan.budget.parts.Total() - plan.budget.parts.video;
-        return PlanRefusal{PlanStop::NothingFits,
-                           "nothing fits: the audio and the container's overhead alone take " +
-                               budget::ToFixedString(besideVideo, 0) + " B of the " +
-                               budget::ToFixedString(plan.budget.budgetBytes, 0) +
-                               " B that the limit less the margin leaves"};
+    const Int128 leastKbps = LeastVideoKbps(plan.videoCodec, plan.picture.width,
+                                            plan.picture.height, plan.framesPerSecond);
+    if (plan.budget.videoKbps < leastKbps) {
+        const std::string encoder(budget::FactsOf(plan.videoCodec).encoder);
+        std::string message = "the limit of " + budget::ToGroupedString(request.limitBytes) +
+                              " B is too small: the least picture " + encoder + " makes at " +
+                              PictureText(plan) + " is " + budget::ToDecimalString(leastKbps) +
+                              " kbit/s, and with ";
+        if (plan.audio.empty()) {
+            message += "the container's own data";
+        } else {
+            message += "the audio (";
+            for (std::size_t i = 0; i < plan.audio.size(); ++i) {
+                message +=
+                    (i == 0 ? "" : " + ") +
+                    budget::ToFixedString(Rational(plan.audio[i].budgetedBitsPerSecond, 1000), 1) +
+                    " kbit/s";
+            }
+            message += ") and the container's own data";
+        }
+        message +=
+            " the file needs a limit of at least " +
+            budget::ToGroupedString(LeastLimit(plan.streams, leastKbps, request.marginPercent)) +
+            " B";
+        if (!plan.audio.empty()) {
+            budget::StreamSet silent = plan.streams;
+            silent.audioBitsPerSecond.clear();
+            silent.audioPacketsPerSecond.reset();
+            message +=
+                "; with no audio " +
+                budget::ToGroupedString(LeastLimit(silent, leastKbps, request.marginPercent)) +
+                " B would do";
+        }
+        return PlanRefusal{PlanStop::NothingFits, message, {}};
     }
     plan.firstKbps = plan.budget.videoKbps;
     if (video.bytes > 0) {
@@ -482,7 +564,165 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
             plan.firstKbps = sourceKbps;
         }
     }
-    return plan;
+    return std::nullopt;
+}
+
+std::variant<FitPlan, PlanRefusal> PlanAsAsked(const FitRequest& request,
+                                               const SourceMedia& source) {
+    auto planned = PlanStreams(request, source);
+    if (auto* plan = std::get_if<FitPlan>(&planned)) {
+        if (std::optional<PlanRefusal> refusal = BudgetPlan(*plan, request, source)) {
+            return *refusal;
+        }
+    }
+    return planned;
+}
+
+// The ladder's view of a plan's kept tracks, picture and frames.
+ShrinkState ShrinkStateOf(const FitPlan& plan) {
+    ShrinkState state;
+    for (const PlannedAudio& track : plan.audio) {
+        const std::string encoder =
+            track.choice == AudioChoice::Encode
+                ? track.encoder
+                : std::string(budget::FactsOf(plan.streams.container).audioEncoder);
+        const int channels = track.choice == AudioChoice::Encode
+                                 ? track.channels
+                                 : ChannelsWritten(encoder, track.sourceChannels);
+        state.audio.push_back({track.bitsPerSecond, channels,
+                               LeastAudioBitsPerSecond(encoder, channels, track.sampleRate),
+                               LeastAudioBitsPerSecond(encoder, 1, track.sampleRate)});
+    }
+    state.height = plan.picture.height;
+    state.framesPerSecond = plan.framesPerSecond;
+    return state;
+}
+
+// The request with `step` taken; its audio holds one choice per source track.
+void TakeShrink(FitRequest& request, const FitPlan& plan, const SourceMedia& source,
+                const ShrinkStep& step) {
+    switch (step.kind) {
+    case ShrinkKind::AudioRate:
+    case ShrinkKind::Mono:
+        // The source track behind the output's; a kept track is re-encoded.
+        for (std::size_t i = 0; i < source.audio.size() && i < request.audio.size(); ++i) {
+            if (source.audio[i].audioIndex == plan.audio.at(step.track).sourceAudioIndex) {
+                AudioTrackChoice& choice = request.audio[i];
+                choice.choice = AudioChoice::Encode;
+                choice.bitsPerSecond = step.bitsPerSecond;
+                if (step.kind == ShrinkKind::Mono) {
+                    request.monoTracks.push_back(i);
+                }
+            }
+        }
+        break;
+    case ShrinkKind::Height:
+        request.scaleHeight = step.height;
+        break;
+    case ShrinkKind::FrameRate:
+        request.framesPerSecond = step.framesPerSecond;
+        break;
+    }
+}
+
+// What the steps gave up, in words: each track's last rate (and mono), the
+// last height and the last frame rate, in the ladder's order.
+std::vector<std::string> ShrinkWords(const std::vector<ShrinkStep>& steps) {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ShrinkStep& step = steps[i];
+        const bool superseded =
+            std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(i) + 1, steps.end(),
+                        [&](const ShrinkStep& later) {
+                            const bool audio =
+                                step.kind == ShrinkKind::AudioRate || step.kind == ShrinkKind::Mono;
+                            return audio
+                                       ? later.kind == ShrinkKind::Mono && later.track == step.track
+                                       : later.kind == step.kind;
+                        });
+        if (superseded) {
+            continue;
+        }
+        std::string text = ShrinkText(step);
+        if (step.kind == ShrinkKind::Mono) {
+            text +=
+                " at " + budget::ToFixedString(Rational(step.bitsPerSecond, 1000), 1) + " kbit/s";
+        }
+        words.push_back(text);
+    }
+    return words;
+}
+
+// The request stepped down the ladder until its plan fits, with the steps
+// taken in words; or the last refusal, when even the ladder's end does not fit.
+std::variant<FitPlan, PlanRefusal> Shrunk(const FitRequest& request, const SourceMedia& source) {
+    FitRequest shrunk = request;
+    auto choices = ChoicesPerTrack(request, source);
+    if (auto* refusal = std::get_if<PlanRefusal>(&choices)) {
+        return *refusal;
+    }
+    shrunk.audio = std::get<std::vector<AudioTrackChoice>>(choices);
+    std::vector<ShrinkStep> steps;
+    while (true) {
+        auto planned = PlanStreams(shrunk, source);
+        auto* plan = std::get_if<FitPlan>(&planned);
+        if (plan == nullptr) {
+            return planned;
+        }
+        std::optional<PlanRefusal> refusal = BudgetPlan(*plan, shrunk, source);
+        if (!refusal) {
+            plan->shrunk = ShrinkWords(steps);
+            if (!plan->shrunk.empty()) {
+                std::string text;
+                for (const std::string& word : plan->shrunk) {
+                    text += (text.empty() ? "" : ", ") + word;
+                }
+                plan->notes.push_back("shrunk to fit the limit: " + text);
+            }
+            return planned;
+        }
+        if (refusal->stop != PlanStop::NothingFits) {
+            return *refusal;
+        }
+        const std::optional<ShrinkStep> step = NextShrink(ShrinkStateOf(*plan));
+        // The ladder has fewer steps than this; a step the plan did not take
+        // would otherwise come again and again.
+        if (!step || steps.size() > 2 * kLadderHeights.size() + 16) {
+            return *refusal;
+        }
+        steps.push_back(*step);
+        TakeShrink(shrunk, *plan, source, *step);
+    }
+}
+
+} // namespace
+
+std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const SourceMedia& source) {
+    if (request.shrink) {
+        return Shrunk(request, source);
+    }
+    auto planned = PlanAsAsked(request, source);
+    if (auto* refusal = std::get_if<PlanRefusal>(&planned);
+        refusal != nullptr && refusal->stop == PlanStop::NothingFits) {
+        auto shrunk = Shrunk(request, source);
+        if (const auto* plan = std::get_if<FitPlan>(&shrunk)) {
+            refusal->shrinkWould = plan->shrunk;
+        }
+    }
+    return planned;
+}
+
+PictureBudget PictureBudgetOf(const FitPlan& plan) {
+    PictureBudget picture;
+    picture.videoBitsPerSecond = plan.firstKbps * 1000;
+    picture.width = plan.picture.width;
+    picture.height = plan.picture.height;
+    picture.framesPerSecond = plan.framesPerSecond;
+    picture.seconds = plan.videoSeconds;
+    for (const budget::Int128 rate : plan.streams.audioBitsPerSecond) {
+        picture.audioBitsPerSecond += rate;
+    }
+    return picture;
 }
 
 budget::StreamSet WithMeasuredAudio(const FitPlan& plan,

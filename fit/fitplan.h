@@ -7,6 +7,7 @@
 
 #include "fitrequest.h"
 #include "mediaformats.h"
+#include "picturewarning.h"
 #include "sourcemedia.h"
 #include "targetbudget.h"
 
@@ -25,6 +26,10 @@ struct PlannedAudio {
     std::string codec;                // the codec written: the source's for a copy
     std::string encoder;              // ffmpeg's encoder for Encode ("aac", "libopus")
     budget::Int128 bitsPerSecond = 0; // asked of the encoder, or measured for a copy
+    // As budgeted: what the encoder really writes at the asked rate (its floor
+    // may be above it: fit/leastrates.h).
+    budget::Int128 budgetedBitsPerSecond = 0;
+    int sampleRate = 0; // the source's, which the encoder keeps
     // Where the track lies against the picture in the output: its start
     // after the video's, and how long it lasts.
     budget::Rational startSeconds{0};
@@ -86,6 +91,9 @@ struct FitPlan {
     std::optional<budget::Int128> sourceCeilingKbps;
     std::string muxer; // ffmpeg's -f
     budget::VideoCodec videoCodec = budget::VideoCodec::H264;
+    // What a request with `shrink` gave up to fit, in the ladder's order
+    // ("audio 1 at 16.0 kbit/s", "240 pixels high"); empty when nothing was.
+    std::vector<std::string> shrunk;
 
     [[nodiscard]] bool EncodesAudio() const;
 };
@@ -100,6 +108,9 @@ enum class PlanStop {
 struct PlanRefusal {
     PlanStop stop = PlanStop::Refused;
     std::string message;
+    // For NothingFits without `shrink`: what shrinking would give up to fit,
+    // when it would ("audio 1 at 16.0 kbit/s", "144 pixels high").
+    std::vector<std::string> shrinkWould;
 };
 
 [[nodiscard]] std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request,
@@ -132,6 +143,9 @@ struct JobPaths {
 [[nodiscard]] std::vector<std::string> SecondPassCommand(const FitRequest& request,
                                                          const FitPlan& plan, const JobPaths& paths,
                                                          budget::Int128 videoKbps);
+
+// What the first try's budget gives the picture, for fit/picturewarning.h.
+[[nodiscard]] PictureBudget PictureBudgetOf(const FitPlan& plan);
 
 // Bits per pixel per frame at a video rate: how much each pixel gets.
 [[nodiscard]] budget::Rational BitsPerPixel(const FitPlan& plan, budget::Int128 videoKbps);

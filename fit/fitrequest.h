@@ -53,6 +53,12 @@ struct FitRequest {
     std::string encoderPreset{budget::kDefaultPreset}; // one of budget::kEncoderPresets
     bool replaceOutput = false;                        // an existing output may be replaced
     bool evenIfItFits = false; // plan an encode for a source within the limit too
+    // A limit too small for the choices lowers the audio, the height and the
+    // frame rate (fit/shrinkladder.h) until the file fits, instead of refusing.
+    bool shrink = false;
+    // Source audio tracks (by their place in the source) encoded in mono, as
+    // a shrink chose.
+    std::vector<std::size_t> monoTracks;
     std::string ffmpeg = "ffmpeg";
     std::string ffprobe = "ffprobe";
 };

@@ -59,7 +59,7 @@ std::string_view QualityWords(double ssim) {
     if (ssim >= 0.93) {
         return "looks a little softer than the source";
     }
-    if (ssim >= 0.88) {
+    if (ssim >= kBlockyBelowSsim) {
         return "looks visibly softer than the source";
     }
     return "looks blocky or smeared";

@@ -33,5 +33,7 @@ SsimCommand(const std::string& ffmpeg, const std::filesystem::path& source,
 // like the source; from 0.93 a little softer; from 0.88 visibly softer; below,
 // blocky or smeared.
 [[nodiscard]] std::string_view QualityWords(double ssim);
+// Where the worst band starts: a figure below it looks blocky or smeared.
+inline constexpr double kBlockyBelowSsim = 0.88;
 
 } // namespace quillmere::fit

@@ -98,6 +98,7 @@ BudgetPreview Preview(const FitForm& form) {
     auto planned = fit::PlanFit(RequestOf(form), *form.source);
     if (auto* refusal = std::get_if<fit::PlanRefusal>(&planned)) {
         preview.message = AsSentence(refusal->message, form.source->path);
+        preview.shrinkWould = refusal->shrinkWould;
         preview.state = refusal->stop == fit::PlanStop::AlreadyFits   ? PreviewState::AlreadyFits
                         : refusal->stop == fit::PlanStop::NothingFits ? PreviewState::NothingFits
                                                                       : PreviewState::Refused;

@@ -41,6 +41,8 @@ struct BudgetPreview {
     // Bytes of each part, in kBudgetParts' order; together exactly the limit.
     std::array<budget::Rational, kBudgetParts.size()> parts{};
     std::optional<fit::FitPlan> plan; // for a source that was read, when Planned
+    // When NothingFits: what shrinking would give up to fit, if it would.
+    std::vector<std::string> shrinkWould;
 
     [[nodiscard]] const budget::Rational& Part(BudgetPart part) const {
         return parts[static_cast<std::size_t>(part)];

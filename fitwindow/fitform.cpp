@@ -16,6 +16,7 @@ fit::FitRequest RequestOf(const FitForm& form) {
     request.audio = form.audio;
     request.scaleHeight = form.height;
     request.evenIfItFits = form.evenIfItFits;
+    request.shrink = form.shrink;
     return request;
 }
 

@@ -30,6 +30,7 @@ struct FitForm {
     std::optional<int> height; // a lower height to encode at
     std::filesystem::path output;
     bool evenIfItFits = false; // make a file although the source is within the limit
+    bool shrink = false;       // lower the audio, the height and the frame rate until it fits
 };
 
 // The engine's request for the form's source; the programs are found on PATH.

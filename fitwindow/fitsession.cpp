@@ -257,6 +257,7 @@ void FitSession::SourceRead(fit::SourceMedia media) {
     probeError_.reset();
     form_.source = std::move(media);
     wanted_.assign(form_.source->audio.size(), TrackChoice{});
+    form_.shrink = false;
     if (form_.height && *form_.height >= form_.source->video.height) {
         form_.height.reset();
     }
@@ -353,6 +354,53 @@ void FitSession::SetOutputFolder(std::string folder) {
 void FitSession::SetMakeAnyway(bool anyway) {
     makeAnyway_ = anyway;
     Update();
+}
+
+void FitSession::SetShrink(bool shrink) {
+    form_.shrink = shrink;
+    Update();
+}
+
+namespace {
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    }
+    return text;
+}
+
+} // namespace
+
+std::string FitSession::PictureWarning() const {
+    if (preview_.state != PreviewState::Planned || !preview_.plan) {
+        return {};
+    }
+    const fit::FitPlan& plan = *preview_.plan;
+    const std::optional<fit::PictureWarning> warning =
+        fit::WarnOfPicture(fit::PictureBudgetOf(plan));
+    if (!warning) {
+        return {};
+    }
+    return AsSentence(fit::WarningText(*warning, plan.picture.width, plan.picture.height) +
+                      ". You can still make the file");
+}
+
+std::string FitSession::ShrinkOffer() const {
+    if (preview_.state != PreviewState::NothingFits || preview_.shrinkWould.empty() ||
+        form_.shrink) {
+        return {};
+    }
+    return "It fits with " + Listed(preview_.shrinkWould) + ".";
+}
+
+std::string FitSession::Shrunk() const {
+    if (preview_.state != PreviewState::Planned || !preview_.plan ||
+        preview_.plan->shrunk.empty()) {
+        return {};
+    }
+    return "Made smaller to fit: " + Listed(preview_.plan->shrunk) + ".";
 }
 
 bool FitSession::ProberMissing() const {
@@ -814,9 +862,14 @@ ResultText FitSession::Result(const fit::JobResult& result,
         text.details =
             GroupedBytes(result.outputBytes) + " of " + GroupedBytes(form_.limitBytes) + ".";
         if (result.pictureSsim) {
-            // How it looks, in words; the figure is for the details.
-            text.summary +=
-                " The picture " + std::string(fit::QualityWords(*result.pictureSsim)) + ".";
+            // How it looks, in words; the figure is for the details. A
+            // picture in the worst band is said as a warning, with what helps.
+            const std::optional<std::string> warning = fit::MadeWarningText(
+                *result.pictureSsim,
+                preview_.plan ? std::optional(fit::PictureBudgetOf(*preview_.plan)) : std::nullopt);
+            text.summary += warning ? " " + AsSentence(*warning)
+                                    : " The picture " +
+                                          std::string(fit::QualityWords(*result.pictureSsim)) + ".";
             const Rational ssim(static_cast<Int128>(std::llround(*result.pictureSsim * 1000)),
                                 1000);
             text.details +=

@@ -128,6 +128,9 @@ public:
     // Make the file although the source already fits (for another container,
     // another height or a copy of the streams).
     void SetMakeAnyway(bool anyway);
+    // Take the offer: lower the audio, the height and the frame rate until
+    // the file fits (ShrinkOffer). A new video ends it.
+    void SetShrink(bool shrink);
 
     // What to show.
     [[nodiscard]] const FitForm& Form() const { return form_; }
@@ -158,6 +161,14 @@ public:
     // The lines under the budget, most pressing first, and whether they tell of a problem.
     [[nodiscard]] std::vector<std::string> Messages() const;
     [[nodiscard]] bool MessagesAreProblems() const;
+    // Beside Make the file, before anything is encoded: that the picture will
+    // look blocky or smeared, and what would help; empty when it will not.
+    [[nodiscard]] std::string PictureWarning() const;
+    // When the limit is too small for the choices but shrinking would fit:
+    // the offer, in a sentence saying what it gives up; else empty.
+    [[nodiscard]] std::string ShrinkOffer() const;
+    // What the offer taken gave up, in a sentence; empty when nothing was.
+    [[nodiscard]] std::string Shrunk() const;
     // The note under the target: what it is and when its figure was checked,
     // or why a typed size is refused.
     [[nodiscard]] std::string TargetNote() const;

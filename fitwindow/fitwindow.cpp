@@ -182,6 +182,10 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     connect(&runner_, &JobRunner::Noted, job_, &JobView::Note);
     connect(&runner_, &JobRunner::Finished, this, &FitWindow::JobFinished);
     connect(job_, &JobView::MakeClicked, this, &FitWindow::Encode);
+    connect(job_, &JobView::ShrinkClicked, this, [this] {
+        Current().SetShrink(true);
+        ShowSession();
+    });
     connect(job_, &JobView::CancelClicked, this, &FitWindow::CancelEncode);
     connect(job_, &JobView::OpenClicked, this, &FitWindow::OpenResult);
     connect(job_, &JobView::ShowInFolderClicked, this, &FitWindow::ShowInFolder);
@@ -864,6 +868,15 @@ void FitWindow::ShowSession() {
     job_->SetEstimate(preview.plan && !runner_.Running()
                           ? Q(EstimateText(WorkOf(*preview.plan, RequestOf(form).encoderPreset)))
                           : QString());
+    {
+        QString warning = Q(Current().PictureWarning());
+        const QString shrunk = Q(Current().Shrunk());
+        if (!shrunk.isEmpty()) {
+            warning = warning.isEmpty() ? shrunk : shrunk + QLatin1Char(' ') + warning;
+        }
+        job_->SetWarning(warning);
+    }
+    job_->SetShrinkOffer(runner_.Running() ? QString() : Q(Current().ShrinkOffer()));
     FitContentHeight();
 }
 

@@ -31,6 +31,13 @@ JobView::JobView(TAnnouncer* announcer, QWidget* parent) : QWidget(parent), anno
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details_->hide();
 
+    warning_ = new QLabel(this);
+    warning_->setWordWrap(true);
+    warning_->setAccessibleDescription(tr("Warning"));
+    warning_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    warning_->hide();
+    shrink_ = new QPushButton(tr("Make it &smaller to fit"), this);
+    shrink_->hide();
     estimate_ = new QLabel(this);
     estimate_->setWordWrap(true);
     estimate_->setAccessibleDescription(tr("How long it takes"));
@@ -50,6 +57,7 @@ JobView::JobView(TAnnouncer* announcer, QWidget* parent) : QWidget(parent), anno
     folder_ = new QPushButton(tr("Show in &folder"), this);
     folder_->hide();
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(shrink_);
     buttons->addWidget(make_);
     buttons->addWidget(cancel_);
     buttons->addStretch(1);
@@ -59,8 +67,10 @@ JobView::JobView(TAnnouncer* announcer, QWidget* parent) : QWidget(parent), anno
     layout->addWidget(status_, 1, 0);
     layout->addWidget(details_, 2, 0);
     layout->addWidget(estimate_, 3, 0);
-    layout->addLayout(buttons, 4, 0);
+    layout->addWidget(warning_, 4, 0);
+    layout->addLayout(buttons, 5, 0);
     connect(make_, &QPushButton::clicked, this, &JobView::MakeClicked);
+    connect(shrink_, &QPushButton::clicked, this, &JobView::ShrinkClicked);
     connect(cancel_, &QPushButton::clicked, this, &JobView::CancelClicked);
     connect(open_, &QPushButton::clicked, this, &JobView::OpenClicked);
     connect(folder_, &QPushButton::clicked, this, &JobView::ShowInFolderClicked);
@@ -71,6 +81,23 @@ void JobView::SetBlocked(const QString& why) {
     make_->setEnabled(why.isEmpty() && !running);
     make_->setAccessibleDescription(why);
     make_->setToolTip(why);
+}
+
+void JobView::SetWarning(const QString& warning) {
+    warning_->setText(warning);
+    warning_->setVisible(!warning.isEmpty());
+    // Said with the button too, for a screen reader on it.
+    make_->setAccessibleDescription(make_->isEnabled() ? warning : make_->accessibleDescription());
+}
+
+void JobView::SetShrinkOffer(const QString& offer) {
+    shrink_->setVisible(!offer.isEmpty() && !progress_.has_value());
+    shrink_->setToolTip(offer);
+    shrink_->setAccessibleDescription(offer);
+}
+
+QString JobView::Warning() const {
+    return warning_->isHidden() ? QString() : warning_->text();
 }
 
 void JobView::SetEstimate(const QString& text) {

@@ -29,6 +29,10 @@ public:
 
     // Make the file can go, or why not (said to screen readers on the button).
     void SetBlocked(const QString& why);
+    // Beside Make the file: a warning that the picture will look bad (empty:
+    // none), and the offer to shrink the file until it fits (empty: none).
+    void SetWarning(const QString& warning);
+    void SetShrinkOffer(const QString& offer);
     // The time the job will take, said before it starts; empty when unknown.
     void SetEstimate(const QString& text);
     // "Make the file", or "Make the files" for a queue.
@@ -51,9 +55,12 @@ public:
     [[nodiscard]] int Percent() const { return progress_ ? progress_->Percent() : 0; }
     [[nodiscard]] QPushButton* MakeButton() const { return make_; }
     [[nodiscard]] QPushButton* CancelButton() const { return cancel_; }
+    [[nodiscard]] QPushButton* ShrinkButton() const { return shrink_; }
+    [[nodiscard]] QString Warning() const;
 
 signals:
     void MakeClicked();
+    void ShrinkClicked();
     void CancelClicked();
     void OpenClicked();
     void ShowInFolderClicked();
@@ -68,6 +75,8 @@ private:
     QProgressBar* bar_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* details_ = nullptr;
+    QLabel* warning_ = nullptr;
+    QPushButton* shrink_ = nullptr;
     QLabel* estimate_ = nullptr;
     QPushButton* make_ = nullptr;
     QPushButton* cancel_ = nullptr;

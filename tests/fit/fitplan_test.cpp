@@ -630,5 +630,131 @@ TEST(PlanFit, DefaultRatesFollowEachTracksLayout) {
     }
 }
 
+// A 20 s 1280x720 clip at 30 frames/s with a 48 kHz mono AAC track.
+SourceMedia PhoneClip() {
+    SourceMedia media;
+    media.path = "clip.mp4";
+    media.fileBytes = 8'000'000;
+    media.durationSeconds = Rational(20);
+    media.video.codec = "h264";
+    media.video.width = 1280;
+    media.video.height = 720;
+    media.video.averageFrameRate = Rational(30);
+    media.video.frames = 600;
+    media.video.durationSeconds = Rational(20);
+    AudioStreamFacts track;
+    track.index = 1;
+    track.codec = "aac";
+    track.channels = 1;
+    track.sampleRate = 48000;
+    track.durationSeconds = Rational(20);
+    track.bitsPerSecond = Rational(160000);
+    media.audio.push_back(track);
+    return media;
+}
+
+// 50,000 B with the audio at 12k and 144 lines: aac writes 15.6k whatever is
+// asked, which leaves less than libx264's least picture.
+FitRequest TinyRequest() {
+    FitRequest request = Request();
+    request.limitBytes = 50'000;
+    request.audio = {{AudioChoice::Encode, 12000}};
+    request.scaleHeight = 144;
+    return request;
+}
+
+TEST(PlanFit, ALimitBelowTheLeastPictureIsRefusedInWordsWithWhatWouldFit) {
+    const auto planned = PlanFit(TinyRequest(), PhoneClip());
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(planned));
+    const PlanRefusal& refusal = std::get<PlanRefusal>(planned);
+    EXPECT_EQ(refusal.stop, PlanStop::NothingFits);
+    for (const char* words :
+         {"the limit of 50,000 B is too small", "libx264 makes at 256x144 at 30 frames/s",
+          "the audio (15.6 kbit/s)", "needs a limit of at least ", "; with no audio "}) {
+        EXPECT_NE(refusal.message.find(words), std::string::npos) << refusal.message;
+    }
+    // The least limits it names are where the plan starts to fit.
+    const auto number = [&](const std::string& before) {
+        const std::size_t at = refusal.message.find(before) + before.size();
+        std::string digits;
+        for (std::size_t i = at; i < refusal.message.size() && refusal.message[i] != ' '; ++i) {
+            if (refusal.message[i] != ',') {
+                digits += refusal.message[i];
+            }
+        }
+        return std::stoll(digits);
+    };
+    FitRequest request = TinyRequest();
+    request.limitBytes = number("needs a limit of at least ");
+    EXPECT_TRUE(std::holds_alternative<FitPlan>(PlanFit(request, PhoneClip())));
+    --request.limitBytes;
+    EXPECT_FALSE(std::holds_alternative<FitPlan>(PlanFit(request, PhoneClip())));
+    request.limitBytes = number("; with no audio ");
+    request.audio = {kDrop};
+    EXPECT_TRUE(std::holds_alternative<FitPlan>(PlanFit(request, PhoneClip())));
+    // Not even the ladder's end fits: nothing for shrinking to offer, and
+    // with it the same refusal.
+    EXPECT_TRUE(refusal.shrinkWould.empty());
+    request = TinyRequest();
+    request.shrink = true;
+    const auto shrunk = PlanFit(request, PhoneClip());
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(shrunk));
+    EXPECT_NE(std::get<PlanRefusal>(shrunk).message.find("at 10 frames/s"), std::string::npos)
+        << std::get<PlanRefusal>(shrunk).message;
+}
+
+TEST(PlanFit, ShrinkGivesUpTheLadderUntilItFits) {
+    FitRequest request = TinyRequest();
+    request.limitBytes = 60'000;
+    const auto refused = PlanFit(request, PhoneClip());
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(refused));
+    EXPECT_EQ(std::get<PlanRefusal>(refused).shrinkWould, std::vector<std::string>{"10 frames/s"});
+    request.shrink = true;
+    const auto planned = PlanFit(request, PhoneClip());
+    ASSERT_TRUE(std::holds_alternative<FitPlan>(planned)) << std::get<PlanRefusal>(planned).message;
+    const FitPlan& plan = std::get<FitPlan>(planned);
+    EXPECT_EQ(plan.shrunk, std::vector<std::string>{"10 frames/s"});
+    EXPECT_EQ(plan.framesPerSecond, Rational(10));
+    EXPECT_TRUE(plan.constantFrameRate);
+
+    // From the usual choices the audio goes first, then the height.
+    request = Request();
+    request.limitBytes = 95'000;
+    request.shrink = true;
+    SourceMedia stereo = PhoneClip();
+    stereo.audio[0].channels = 2;
+    const auto fromUsual = PlanFit(request, stereo);
+    ASSERT_TRUE(std::holds_alternative<FitPlan>(fromUsual))
+        << std::get<PlanRefusal>(fromUsual).message;
+    const FitPlan& small = std::get<FitPlan>(fromUsual);
+    EXPECT_EQ(small.shrunk,
+              (std::vector<std::string>{"audio 1 in mono at 15.0 kbit/s", "540 pixels high"}));
+    EXPECT_EQ(small.audio.at(0).channels, 1);
+    EXPECT_TRUE(Contains(AudioPassCommand(request, small, {}), {"-b:a:0", "15000", "-ac:a:0", "1"}))
+        << Joined(AudioPassCommand(request, small, {}));
+
+    // A limit that not even the ladder's end fits is refused as it was.
+    request.limitBytes = 5'000;
+    const auto none = PlanFit(request, stereo);
+    ASSERT_TRUE(std::holds_alternative<PlanRefusal>(none));
+    EXPECT_EQ(std::get<PlanRefusal>(none).stop, PlanStop::NothingFits);
+}
+
+TEST(PictureBudgetOf, WarnsOfAHundredKilobytesFor720p) {
+    SourceMedia clip = PhoneClip();
+    clip.audio.clear();
+    FitRequest request = Request();
+    request.limitBytes = 100'000;
+    const auto planned = PlanFit(request, clip);
+    ASSERT_TRUE(std::holds_alternative<FitPlan>(planned)) << std::get<PlanRefusal>(planned).message;
+    const std::optional<PictureWarning> warning =
+        WarnOfPicture(PictureBudgetOf(std::get<FitPlan>(planned)));
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->helps.front().remedy, PictureRemedy::LowerHeight);
+    // And not of the same clip for 5 MB.
+    request.limitBytes = 5'000'000;
+    EXPECT_FALSE(WarnOfPicture(PictureBudgetOf(std::get<FitPlan>(PlanFit(request, clip)))));
+}
+
 } // namespace
 } // namespace quillmere::fit

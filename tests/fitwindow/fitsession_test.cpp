@@ -480,6 +480,66 @@ TEST_F(SessionTest, TheResultIsOneSentenceWithBytesInItsDetails) {
     EXPECT_NE(why.details.find("To repeat it: ffmpeg -i clip.mp4"), std::string::npos);
 }
 
+// 20 s of 1280x720 without audio, for 100 kB: 0.001 bits per pixel.
+TEST(SessionWarning, ThePictureIsSaidToLookBadBeforeAnythingIsMade) {
+    FitSession session{Targets()};
+    fit::SourceMedia wide = Clip();
+    wide.video.width = 1280;
+    wide.video.height = 720;
+    wide.audio.clear();
+    session.StartReading(wide.path);
+    session.SourceRead(wide);
+    session.ChooseTarget("");
+    session.TypeSize("0.1", "MB", '.');
+    const std::string warning = session.PictureWarning();
+    EXPECT_EQ(warning.rfind("The picture will look blocky or smeared (SSIM about 0.", 0), 0U)
+        << warning;
+    EXPECT_NE(warning.find("a lower height"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find("audio"), std::string::npos) << "no audio to leave out: " << warning;
+    EXPECT_NE(warning.find("You can still make the file."), std::string::npos) << warning;
+    EXPECT_EQ(session.Blocked(), "") << "a warning, not a block";
+
+    session.ChooseTarget("discord");
+    EXPECT_EQ(session.PictureWarning(), "");
+}
+
+TEST_F(SessionTest, ALimitTooSmallOffersToShrinkUntilItFits) {
+    session.ChooseTarget("");
+    session.TypeSize("150000", "B", '.'); // the stereo track alone at 128k takes 320 kB
+    EXPECT_EQ(session.Preview().state, PreviewState::NothingFits);
+    EXPECT_NE(session.Blocked().find("needs a limit of at least"), std::string::npos)
+        << session.Blocked();
+    EXPECT_EQ(session.ShrinkOffer(), "It fits with audio 1 at 23.0 kbit/s.");
+    EXPECT_EQ(session.Shrunk(), "");
+
+    session.SetShrink(true);
+    EXPECT_EQ(session.Preview().state, PreviewState::Planned) << session.Preview().message;
+    EXPECT_EQ(session.ShrinkOffer(), "");
+    EXPECT_EQ(session.Shrunk(), "Made smaller to fit: audio 1 at 23.0 kbit/s.");
+    EXPECT_EQ(session.Blocked(), "");
+    ASSERT_TRUE(session.Preview().plan);
+    EXPECT_EQ(session.Preview().plan->audio.at(0).bitsPerSecond, 23000);
+
+    // A new video is asked afresh.
+    session.SourceRead(Clip());
+    EXPECT_EQ(session.Preview().state, PreviewState::NothingFits);
+}
+
+TEST_F(SessionTest, AMadeFileThatLooksBadSaysSoInItsSentence) {
+    session.ChooseTarget("discord");
+    fit::JobResult done;
+    done.end = fit::JobEnd::Fitted;
+    done.outputBytes = 96'270;
+    done.tries = {{35, 96'270, true}};
+    done.pictureSsim = 0.612;
+    const ResultText text = session.Result(done, {});
+    EXPECT_NE(text.summary.find(" The picture looks blocky or smeared (SSIM 0.612): a lower "
+                                "height, a lower frame rate, a shorter cut or no audio "
+                                "would help."),
+              std::string::npos)
+        << text.summary;
+}
+
 TEST_F(SessionTest, TheBudgetsPartsReadInPlainWords) {
     session.ChooseTarget("discord");
     const auto parts = session.PartTexts();
