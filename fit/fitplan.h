@@ -6,6 +6,7 @@
 // decision and every command line is tested without an encoder.
 
 #include "fitrequest.h"
+#include "heightchoice.h"
 #include "mediaformats.h"
 #include "sourcemedia.h"
 #include "targetbudget.h"
@@ -79,6 +80,11 @@ struct FitPlan {
     std::optional<budget::Int128> sourceCeilingKbps;
     std::string muxer; // ffmpeg's -f
     budget::VideoCodec videoCodec = budget::VideoCodec::H264;
+    // --scale auto: the sizes the job measures and chooses from, at the
+    // first rate, and the filters that come before the size's own
+    // (deinterlacing, tone mapping). The plan itself is at the source's size.
+    std::vector<HeightCandidate> heightCandidates;
+    std::vector<std::string> filtersBeforeSize;
 
     [[nodiscard]] bool EncodesAudio() const;
 };
@@ -97,6 +103,10 @@ struct PlanRefusal {
 
 [[nodiscard]] std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request,
                                                          const SourceMedia& source);
+
+// The plan at one of its height candidates: its picture, filters and frame
+// rate, and the budget's frames.
+[[nodiscard]] FitPlan AtCandidate(const FitPlan& plan, const HeightCandidate& candidate);
 
 // The budget once the encoded audio's real bytes are known: the tracks that
 // were encoded are budgeted at what the encoder delivered.
