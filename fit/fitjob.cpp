@@ -472,7 +472,7 @@ void FitJob::SampleNext() {
     result_.heightChoice = choice;
     plan_ = AtCandidate(plan_, chosen);
     if (events_.note) {
-        events_.note("picture: " + CandidateText(chosen) + ": " + choice.why);
+        events_.note("picture: " + choice.why);
     }
     if (chosen.halvedRate) {
         // Fewer frames, less of the container's overhead: the budget again.
