@@ -66,6 +66,8 @@ constexpr std::array<SizeUnit, 5> kUnits{{
 
 // The lowest screen (in logical pixels) that shows the budget beside the job.
 constexpr int kBudgetInViewHeight = 300;
+// The height list's item for the height chosen by sample encodes.
+constexpr int kBestHeight = -1;
 
 char DecimalSeparator() {
     const QString point = QLocale().decimalPoint();
@@ -360,7 +362,9 @@ QGroupBox* FitWindow::BuildTargetBox() {
     form->addRow(tr("&Kept free:"), margin_);
 
     height_ = new QComboBox(box);
-    height_->setToolTip(tr("A lower height leaves more bits for each pixel"));
+    height_->setToolTip(tr("A lower height leaves more bits for each pixel; Best for this size "
+                           "tries a few heights on short samples and makes the one that looks "
+                           "most like the source"));
     form->addRow(tr("&Height:"), height_);
 
     anyway_ = new QCheckBox(tr("Make it &anyway"), box);
@@ -419,7 +423,11 @@ QGroupBox* FitWindow::BuildTargetBox() {
     });
     connect(height_, &QComboBox::currentIndexChanged, this, [this] {
         const int height = height_->currentData().toInt();
-        session_.ChooseHeight(height > 0 ? std::optional<int>(height) : std::nullopt);
+        if (height == kBestHeight) {
+            session_.ChooseBestHeight();
+        } else {
+            session_.ChooseHeight(height > 0 ? std::optional<int>(height) : std::nullopt);
+        }
         ShowSession();
     });
     connect(anyway_, &QCheckBox::toggled, this, [this](bool on) {
@@ -661,14 +669,23 @@ void FitWindow::ShowHeights() {
         heightsFor_ = source;
         const QSignalBlocker block(height_);
         height_->clear();
-        const int own = session_.Form().source ? session_.Form().source->video.height : 0;
+        height_->addItem(tr("Best for this size"), kBestHeight);
+        const fit::SourceMedia* media = session_.Form().source ? &*session_.Form().source : nullptr;
+        const int own = media == nullptr        ? 0
+                        : media->video.Turned() ? media->video.width
+                                                : media->video.height;
         height_->addItem(own > 0 ? tr("As the source (%1)").arg(own) : tr("As the source"), 0);
         for (const int height : session_.Heights()) {
             height_->addItem(QString::number(height), height);
         }
     }
     const QSignalBlocker block(height_);
-    height_->setCurrentIndex(std::max(0, height_->findData(session_.Form().height.value_or(0))));
+    const std::optional<int> chosen = session_.ChosenHeight();
+    height_->setItemText(0, chosen ? tr("Best for this size (%1)").arg(*chosen)
+                                   : tr("Best for this size"));
+    const FitForm& form = session_.Form();
+    const int current = form.height ? *form.height : form.autoHeight ? kBestHeight : 0;
+    height_->setCurrentIndex(std::max(0, height_->findData(current)));
 }
 
 QString FitWindow::Message() const {
@@ -736,6 +753,7 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
     for (const auto& path : runner_.LeftAfterCancel()) {
         left.push_back(path.string());
     }
+    session_.PictureChosen(result);
     const ResultText text = session_.Result(result, left);
     const bool made = result.end == fit::JobEnd::Fitted;
     job_->Finish(text, made);
