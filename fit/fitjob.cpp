@@ -616,7 +616,8 @@ void FitJob::Conclude(TryStop stop) {
     }
     Launch(JobState::MeasuringPicture,
            SsimCommand(request_.ffmpeg, request_.source, folder_->Path() / kWorkNames[3],
-                       plan_.cutStartSeconds.value_or(Rational(0)), plan_.videoSeconds),
+                       plan_.cutStartSeconds.value_or(Rational(0)), plan_.videoSeconds,
+                       plan_.colorFilters),
            false);
 }
 

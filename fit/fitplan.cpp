@@ -188,8 +188,8 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     const VideoStreamFacts& video = source.video;
     const Rational start = request.cutStartSeconds.value_or(Rational(0));
     if (start >= source.durationSeconds) {
-        return Refuse("--start " + budget::ToFixedString(start, 3) +
-                      " s is not before the end of " + source.path + " (" +
+        return Refuse("the cut starts at " + budget::ToFixedString(start, 3) +
+                      " s, which is not before the end of " + source.path + " (" +
                       budget::ToFixedString(source.durationSeconds, 3) + " s)");
     }
     plan.durationSeconds = source.durationSeconds - start;
@@ -281,18 +281,22 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
                                     std::string(ParityOf(video.fieldOrder)) + ":deint=all");
         plan.notes.push_back("the source is interlaced (field order " + video.fieldOrder +
                              "): deinterlaced with bwdif, one frame a frame");
+    } else if (video.Interlaced()) {
+        plan.keptFieldOrder = ParityOf(video.fieldOrder) == "bff" ? "bb" : "tt";
+        plan.notes.push_back("the source is interlaced (field order " + video.fieldOrder +
+                             "): kept interlaced, coded and tagged as fields");
     }
     if (video.HighDynamicRange()) {
         // 8-bit yuv420p is SDR: the light is tone-mapped to BT.709 and tagged so.
         const std::string primaries =
             video.colorPrimaries.empty() ? "bt2020" : video.colorPrimaries;
         const std::string matrix = video.colorSpace.empty() ? "bt2020nc" : video.colorSpace;
-        plan.videoFilters.push_back("zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
-                                    ":min=" + matrix + ":t=linear:npl=100");
-        plan.videoFilters.push_back("format=gbrpf32le");
-        plan.videoFilters.push_back("zscale=p=bt709");
-        plan.videoFilters.push_back("tonemap=tonemap=hable:desat=0");
-        plan.videoFilters.push_back("zscale=t=bt709:m=bt709:r=tv");
+        plan.colorFilters = {"zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
+                                 ":min=" + matrix + ":t=linear:npl=100",
+                             "format=gbrpf32le", "zscale=p=bt709", "tonemap=tonemap=hable:desat=0",
+                             "zscale=t=bt709:m=bt709:r=tv"};
+        plan.videoFilters.insert(plan.videoFilters.end(), plan.colorFilters.begin(),
+                                 plan.colorFilters.end());
         plan.colorTags = {"-color_primaries", "bt709", "-color_trc",   "bt709",
                           "-colorspace",      "bt709", "-color_range", "tv"};
         plan.notes.push_back("the source is HDR (" + video.colorTransfer + ", " + primaries +
@@ -429,8 +433,9 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
     if (source.fileBytes <= request.limitBytes && !request.cutSeconds && !request.scaleHeight &&
         !request.framesPerSecond && !plan.cutStartSeconds && !request.evenIfItFits) {
         return PlanRefusal{PlanStop::AlreadyFits,
-                           source.path + " already fits: " + std::to_string(source.fileBytes) +
-                               " B of the " + budget::ToDecimalString(request.limitBytes) +
+                           source.path +
+                               " already fits: " + budget::ToGroupedString(source.fileBytes) +
+                               " B of the " + budget::ToGroupedString(request.limitBytes) +
                                " B limit; nothing was encoded"};
     }
 
@@ -601,6 +606,12 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
         Append(command, {"-vf", filters});
     }
     command.insert(command.end(), plan.colorTags.begin(), plan.colorTags.end());
+    if (!plan.keptFieldOrder.empty()) {
+        // Field coding where the encoder has it (libx264 reads these flags);
+        // without them the fields are coded as one progressive picture, and
+        // players show the combing a deinterlacer would have taken out.
+        Append(command, {"-flags", "+ildct+ilme", "-field_order", plan.keptFieldOrder});
+    }
 }
 
 } // namespace

@@ -70,10 +70,16 @@ struct FitPlan {
     bool keepsChapters = false;
     std::vector<std::string> videoFilters; // -vf, in order
     std::vector<std::string> colorTags;    // -color_primaries and such, when set
-    std::vector<std::string> dropped;      // what the output leaves out, for the explanation
-    std::vector<std::string> notes;        // what the plan changed and why, for the explanation
-    budget::StreamSet streams;             // as budgeted
-    budget::TargetBudget budget;           // the first try's
+    // An interlaced picture kept so: coded as fields, in this order ("tt"
+    // top first, "bb" bottom first), and tagged so for players to deinterlace.
+    std::string keptFieldOrder;
+    // The filters that turn the source's colours into the output's (an HDR
+    // source's tone map), so that the picture's measure compares like with like.
+    std::vector<std::string> colorFilters;
+    std::vector<std::string> dropped; // what the output leaves out, for the explanation
+    std::vector<std::string> notes;   // what the plan changed and why, for the explanation
+    budget::StreamSet streams;        // as budgeted
+    budget::TargetBudget budget;      // the first try's
     budget::Int128 firstKbps = 0;
     // The source's own video rate, which no try goes above; set when the
     // budget would have allowed more.

@@ -16,13 +16,14 @@
 namespace quillmere::fit {
 
 // The command that compares `made` with `source`, the source read from
-// `sourceStartSeconds` for `seconds` (the cut the made file holds). ffmpeg
-// prints the figure on its standard error (ReadSsim).
-[[nodiscard]] std::vector<std::string> SsimCommand(const std::string& ffmpeg,
-                                                   const std::filesystem::path& source,
-                                                   const std::filesystem::path& made,
-                                                   const budget::Rational& sourceStartSeconds,
-                                                   const budget::Rational& seconds);
+// `sourceStartSeconds` for `seconds` (the cut the made file holds), its
+// colours first turned as the output's were (`sourceColorFilters`, in order).
+// ffmpeg prints the figure on its standard error (ReadSsim).
+[[nodiscard]] std::vector<std::string>
+SsimCommand(const std::string& ffmpeg, const std::filesystem::path& source,
+            const std::filesystem::path& made, const budget::Rational& sourceStartSeconds,
+            const budget::Rational& seconds,
+            const std::vector<std::string>& sourceColorFilters = {});
 
 // The "All:" figure of the filter's summary line, from 0 to 1.
 [[nodiscard]] std::optional<double> ReadSsim(std::string_view ffmpegStderr);

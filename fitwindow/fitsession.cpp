@@ -596,6 +596,13 @@ std::vector<std::string> FitSession::Messages() const {
                                 "; the file is made at that rate, as more would not look "
                                 "better.");
             }
+            if (preview_.plan) {
+                // What the engine does with this source beyond the rate: a turn,
+                // a deinterlace, a tone map, a cut edge, a converted subtitle.
+                for (const std::string& note : preview_.plan->notes) {
+                    lines.push_back(AsSentence(note));
+                }
+            }
             if (MakingAnyway()) {
                 lines.push_back("The video already fits; a new file is made all the same.");
             }
@@ -660,7 +667,13 @@ std::string FitSession::RateText() const {
     if (preview_.state != PreviewState::Planned) {
         return {};
     }
-    return "Video: " + Kbps(preview_.videoKbps);
+    std::string text = "Video: " + Kbps(preview_.videoKbps);
+    if (preview_.plan) {
+        // The picture as it is shown, after turning, cropping and scaling.
+        text += " at " + std::to_string(preview_.plan->picture.width) + "×" +
+                std::to_string(preview_.plan->picture.height);
+    }
+    return text;
 }
 
 std::string FitSession::RateDetails() const {

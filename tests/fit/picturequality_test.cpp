@@ -44,5 +44,14 @@ TEST(SsimCommand, SamplesAFifthOfEachTenthOfTheCut) {
     EXPECT_NE(text.find("scale2ref"), std::string::npos) << text;
 }
 
+TEST(SsimCommand, TurnsOnlyTheSourcesColoursAsTheOutputsWere) {
+    const std::string text = CommandText(SsimCommand("ffmpeg", "/v/hlg.mov", "/w/best",
+                                                     budget::Rational(0), budget::Rational(10),
+                                                     {"zscale=t=linear", "tonemap=hable"}));
+    EXPECT_NE(text.find("[0:v:0]zscale=t=linear,tonemap=hable,setpts"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[1:v:0]setpts"), std::string::npos) << text;
+}
+
 } // namespace
 } // namespace quillmere::fit

@@ -171,7 +171,13 @@ TEST(WorldPlan, AnInterlacedAnamorphicDvdIsDeinterlacedInItsFieldOrder) {
     EXPECT_EQ(VideoFilters(plan), "bwdif=mode=send_frame:parity=tff:deint=all,format=yuv420p");
     FitRequest keep = Request(Container::Mkv, 2'000'000);
     keep.keepInterlaced = true;
-    EXPECT_EQ(VideoFilters(Plan(keep, dvd)), "format=yuv420p");
+    const FitPlan kept = Plan(keep, dvd);
+    EXPECT_EQ(VideoFilters(kept), "format=yuv420p");
+    EXPECT_TRUE(Contains(SecondPassCommand(keep, kept, kPaths, 500),
+                         {"-flags", "+ildct+ilme", "-field_order", "tt"}))
+        << CommandText(SecondPassCommand(keep, kept, kPaths, 500));
+    EXPECT_FALSE(Contains(SecondPassCommand(Request(Container::Mkv, 2'000'000), plan, kPaths, 500),
+                          {"-flags", "+ildct+ilme"}));
 }
 
 TEST(WorldPlan, HdrIsToneMappedAndSurroundDownmixed) {

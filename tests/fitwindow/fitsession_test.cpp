@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace quillmere::fitwindow {
@@ -370,8 +371,26 @@ TEST_F(SessionTest, TheBudgetsPartsReadInPlainWords) {
     ASSERT_EQ(parts.size(), kBudgetParts.size());
     EXPECT_EQ(parts[3], "Kept free (margin): 200 kB (1 %)");
     EXPECT_EQ(session.RateText().rfind("Video: ", 0), 0U);
+    EXPECT_NE(session.RateText().find(" at 960×540"), std::string::npos) << session.RateText();
     EXPECT_NE(session.RateDetails().find("bits per pixel"), std::string::npos);
     EXPECT_EQ(session.FactsText(), "0:20 long · 960×540 at 30 frames/s · H.264 · 100 MB");
+}
+
+TEST(SessionNotes, TheEnginesNotesAndTheShownSizeAreSaid) {
+    // A phone clip stored landscape and shown portrait: the window names the
+    // upright size it makes and says why, as --explain does.
+    fit::SourceMedia turned = Clip();
+    turned.video.rotationDegrees = 90;
+    FitSession session{Targets()};
+    session.StartReading("/videos/clip.mp4");
+    session.SourceRead(turned);
+    session.ChooseTarget("discord");
+    EXPECT_NE(session.RateText().find(" at 540×960"), std::string::npos) << session.RateText();
+    const auto lines = session.Messages();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("The picture is shown turned", 0) == 0;
+    }));
+    EXPECT_FALSE(session.MessagesAreProblems());
 }
 
 } // namespace

@@ -148,7 +148,7 @@ private slots:
         const auto& preview = window.Preview();
         QCOMPARE(preview.state, PreviewState::Planned);
         auto* rate = Described(window, QStringLiteral("Video bitrate"));
-        QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s")
+        QCOMPARE(rate->text(), QStringLiteral("Video: %1 kbit/s at 320×240")
                                    .arg(QString::fromStdString(
                                        quillmere::budget::ToGroupedString(preview.videoKbps))));
         QVERIFY(rate->toolTip().contains(QStringLiteral("bits per pixel")));
