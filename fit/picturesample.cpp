@@ -16,23 +16,31 @@ std::string RateText(const Rational& rate) {
            budget::ToDecimalString(rate.Denominator());
 }
 
-// The source's input: the cut, read from its start for its length.
-void AppendCut(std::vector<std::string>& command, const FitRequest& request, const FitPlan& plan) {
-    if (plan.cutStartSeconds) {
-        command.insert(command.end(), {"-ss", budget::ToFixedString(*plan.cutStartSeconds, 6)});
+// The pieces as inputs of their own, each read from its start for its
+// length (input seeking), so that a sample decodes little more than itself.
+void AppendPieces(std::vector<std::string>& command, const FitRequest& request,
+                  const FitPlan& plan) {
+    const SampleSpan span = SampleSpanOf(plan.videoSeconds);
+    const Rational cutStart = plan.cutStartSeconds.value_or(Rational(0));
+    for (int piece = 0; piece < span.pieces; ++piece) {
+        const Rational start = cutStart + span.periodSeconds * Rational(piece) +
+                               (span.periodSeconds - span.pieceSeconds) / Rational(2);
+        if (start > Rational(0)) {
+            command.insert(command.end(), {"-ss", budget::ToFixedString(start, 6)});
+        }
+        command.insert(command.end(), {"-t", budget::ToFixedString(span.pieceSeconds, 6), "-i",
+                                       FileArgument(request.source)});
     }
-    command.insert(command.end(), {"-t", budget::ToFixedString(plan.videoSeconds, 6), "-i",
-                                   FileArgument(request.source)});
 }
 
-// The pieces, picked from the cut and put end to end at the source's rate.
+// The pieces put end to end at the source's rate.
 std::string PickFilter(const FitPlan& plan) {
     const SampleSpan span = SampleSpanOf(plan.videoSeconds);
-    const Rational from = (span.periodSeconds - span.pieceSeconds) / Rational(2);
-    const std::string period = budget::ToFixedString(span.periodSeconds, 6);
-    return "setpts=PTS-STARTPTS,select='gte(mod(t\\," + period + ")\\," +
-           budget::ToFixedString(from, 6) + ")*lt(mod(t\\," + period + ")\\," +
-           budget::ToFixedString(from + span.pieceSeconds, 6) + ")',setpts=N/(" +
+    std::string filter;
+    for (int piece = 0; piece < span.pieces; ++piece) {
+        filter += "[" + std::to_string(piece) + ":v:0]";
+    }
+    return filter + "concat=n=" + std::to_string(span.pieces) + ":v=1:a=0,setpts=N/(" +
            RateText(plan.framesPerSecond) + ")/TB";
 }
 
@@ -55,7 +63,7 @@ std::vector<std::string> SampleEncodeCommand(const FitRequest& request, const Fi
     const budget::VideoCodecFacts& codec = budget::FactsOf(atCandidate.videoCodec);
     std::vector<std::string> command{request.ffmpeg, "-nostdin", "-hide_banner", "-nostats", "-v",
                                      "error",        "-y"};
-    AppendCut(command, request, plan);
+    AppendPieces(command, request, plan);
     std::string filters = PickFilter(plan);
     for (const std::string& filter : atCandidate.videoFilters) {
         filters += "," + filter;
@@ -64,8 +72,8 @@ std::vector<std::string> SampleEncodeCommand(const FitRequest& request, const Fi
         filters += ",fps=" + RateText(atCandidate.framesPerSecond);
     }
     command.insert(command.end(),
-                   {"-map", "0:v:0", "-vf", filters, "-c:v", std::string(codec.encoder), "-b:v",
-                    budget::ToDecimalString(videoKbps * 1000)});
+                   {"-filter_complex", filters + "[v]", "-map", "[v]", "-c:v",
+                    std::string(codec.encoder), "-b:v", budget::ToDecimalString(videoKbps * 1000)});
     // The second pass's options (its rate control) without a first pass:
     // one pass, as close to the real encode as one pass comes.
     const std::vector<std::string> options =
@@ -81,14 +89,16 @@ std::vector<std::string> SampleSsimCommand(const FitRequest& request, const FitP
                                            const std::filesystem::path& sample) {
     std::vector<std::string> command{request.ffmpeg, "-nostdin", "-hide_banner",
                                      "-nostats",     "-v",       "info"};
-    AppendCut(command, request, plan);
+    AppendPieces(command, request, plan);
+    const int sampleInput = SampleSpanOf(plan.videoSeconds).pieces;
     std::string made = "setpts=PTS-STARTPTS";
     if (candidate.halvedRate) {
         made += ",fps=" + RateText(plan.framesPerSecond);
     }
     command.insert(command.end(),
                    {"-i", FileArgument(sample), "-lavfi",
-                    "[0:v:0]" + PickFilter(plan) + ",format=yuv420p[s];[1:v:0]" + made +
+                    PickFilter(plan) + ",format=yuv420p[s];[" + std::to_string(sampleInput) +
+                        ":v:0]" + made +
                         ",format=yuv420p[m];[m][s]scale2ref=flags=bicubic[m2][s2];[m2][s2]ssim",
                     "-an", "-sn", "-dn", "-f", "null", "-"});
     return command;

@@ -1,7 +1,9 @@
 #pragma once
 
 // The short sample encodes that --scale auto measures its candidates with
-// (heightchoice.h): pieces spread through the cut, put end to end, encoded
+// (heightchoice.h): pieces spread through the cut, each read on its own
+// (input seeking, so that a sample decodes little more than itself), put
+// end to end, encoded
 // in one pass at the budgeted rate at a candidate's size and frame rate,
 // then compared with the same pieces of the source at the source's size, as
 // the kept file is (picturequality.h).

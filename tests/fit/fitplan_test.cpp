@@ -330,12 +330,16 @@ TEST(PlanFit, AutoScalePlansAtTheSourceAndListsTheShownSizes) {
 
     // The sample: the cut's pieces at the source's rate, then the size and the halved rate.
     const std::string sample = Joined(SampleEncodeCommand(request, plan, *lower, 900, "/s"));
-    EXPECT_NE(sample.find("setpts=N/(60/1)/TB,bwdif"), std::string::npos) << sample;
+    EXPECT_NE(sample.find("concat=n=3:v=1:a=0,setpts=N/(60/1)/TB,bwdif"), std::string::npos)
+        << sample;
     EXPECT_NE(sample.find("scale=404:720,setsar=1,format=yuv420p,fps=30/1"), std::string::npos)
         << sample;
     EXPECT_NE(sample.find("-b:v 900000"), std::string::npos) << sample;
     const std::string measure = Joined(SampleSsimCommand(request, plan, *lower, "/s"));
-    EXPECT_NE(measure.find("[1:v:0]setpts=PTS-STARTPTS,fps=60/1"), std::string::npos) << measure;
+    EXPECT_NE(measure.find("[3:v:0]setpts=PTS-STARTPTS,fps=60/1"), std::string::npos) << measure;
+    // Three pieces of 2 s from the middles of the cut's thirds, each read on its own.
+    EXPECT_TRUE(Contains(SampleSsimCommand(request, plan, *lower, "/s"),
+                         {"-ss", "74.000000", "-t", "2.000000", "-i", "file:/films/film.mkv"}));
 
     request.scaleHeight = 720;
     EXPECT_TRUE(std::holds_alternative<PlanRefusal>(PlanFit(request, media)));
