@@ -214,14 +214,14 @@ constexpr std::array kWords{
                    "height is its long side), keeping its shape in square pixels, even sizes "
                    "as 4:2:0 needs; never above the source's own height. Without --scale the "
                    "source's height is kept. auto chooses among the source's own height and "
-                   "the lower ones of 2160, 1440, 1080, 720, 540, 480, 360, 240 and 144, each "
+                   "the common heights below it (--explain lists them), each "
                    "also at half the frame rate for a source of 48 fps or more unless --fps is "
-                   "given: before the first pass, short samples of the cut (a tenth of it, "
-                   "from 1 to 6 s, in up to three pieces) are encoded in one pass at the "
-                   "budgeted rate at each size, largest first, and compared with the source at "
-                   "its own size by SSIM, until the figure has fallen twice in a row, a size "
-                   "has 0.1 bits per pixel (none below it is tried), or six were tried. The "
-                   "size that measured best is made; figures within 0.003 go to the larger. "
+                   "given: before the first pass, a short sample of the cut (a tenth of it, "
+                   "in up to three pieces) is encoded in one pass at the budgeted rate at each "
+                   "size, largest first, and compared with the source at its own size by "
+                   "SSIM, until the figure has fallen twice in a row or a size has bits enough "
+                   "that none below it could look better. The size that measured best is "
+                   "made; figures within the samples' noise go to the larger. "
                    "--explain lists the sizes with their figures and says why one was chosen.",
          .needs = "--from"},
     Word{.name = "--start",
