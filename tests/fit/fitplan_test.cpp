@@ -345,8 +345,8 @@ TEST(PlanFit, AutoScalePlansAtTheSourceAndListsTheShownSizes) {
     EXPECT_TRUE(std::holds_alternative<PlanRefusal>(PlanFit(request, media)));
     request.scaleHeight.reset();
     request.framesPerSecond = Rational(60); // a rate asked for is never halved
-    for (const HeightCandidate& candidate :
-         std::get<FitPlan>(PlanFit(request, media)).heightCandidates) {
+    const auto atGivenRate = std::get<FitPlan>(PlanFit(request, media));
+    for (const HeightCandidate& candidate : atGivenRate.heightCandidates) {
         EXPECT_FALSE(candidate.halvedRate) << CandidateText(candidate);
     }
 }
