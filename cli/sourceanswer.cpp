@@ -88,7 +88,7 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
             << "\n";
     }
     if (plan.keepsChapters) {
-        out << "chapters  kept\n";
+        out << "chapters  " << plan.chapters << " kept\n";
     }
     for (const std::string& note : plan.notes) {
         out << "note      " << note << "\n";

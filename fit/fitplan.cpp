@@ -401,7 +401,13 @@ std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request, const Sour
         planned.durationSeconds = audioSeconds;
         plan.audio.push_back(planned);
     }
-    plan.keepsChapters = HoldsChapters(container);
+    plan.chapters = source.chapters;
+    plan.keepsChapters = HoldsChapters(container) && source.chapters > 0;
+    if (source.chapters > 0 && !plan.keepsChapters) {
+        plan.dropped.push_back(std::to_string(source.chapters) +
+                               (source.chapters == 1 ? " chapter, which " : " chapters, which ") +
+                               std::string(ContainerName(container)) + " cannot hold");
+    }
     for (const OtherStreamFacts& other : source.others) {
         if (other.kind == "subtitle") {
             if (const std::optional<std::string> encoder =

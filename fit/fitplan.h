@@ -68,6 +68,7 @@ struct FitPlan {
     std::vector<PlannedAudio> audio; // the kept tracks, in the output's order
     std::vector<PlannedSubtitle> subtitles;
     bool keepsChapters = false;
+    int chapters = 0;                      // the source's
     std::vector<std::string> videoFilters; // -vf, in order
     std::vector<std::string> colorTags;    // -color_primaries and such, when set
     // An interlaced picture kept so: coded as fields, in this order ("tt"

@@ -293,6 +293,9 @@ std::variant<StatedSource, ProbeError> ReadDocument(std::string_view path, const
     media.path = std::string(path);
     media.formatName = StringMember(*format, "format_name").value_or("");
     media.fileBytes = WholeMember(*format, "size", std::int64_t{1} << 62).value_or(0);
+    if (const json* chapters = Member(document, "chapters"); chapters && chapters->is_array()) {
+        media.chapters = static_cast<int>(std::min<std::size_t>(chapters->size(), 1'000'000));
+    }
 
     // Which streams are pictures, and is any a video?
     const json* videoStream = nullptr;

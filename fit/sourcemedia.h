@@ -91,6 +91,7 @@ struct SourceMedia {
     VideoStreamFacts video; // the first video stream that is not a cover picture
     std::vector<AudioStreamFacts> audio;
     std::vector<OtherStreamFacts> others;
+    int chapters = 0; // marks the file names
     // The whole file's rate: its bytes x 8 / duration.
     [[nodiscard]] budget::Rational BitsPerSecond() const {
         return budget::Rational(fileBytes) * budget::Rational(8) / durationSeconds;

@@ -187,8 +187,9 @@ ProbeResult ProbeWithPackets(const std::string& path, const std::string& program
 } // namespace
 
 std::vector<std::string> DescribeCommand(const std::string& ffprobe, const std::string& path) {
-    return {ffprobe,         "-v", "error",       "-print_format", "json", "-show_format",
-            "-show_streams", "-i", "file:" + path};
+    return {ffprobe, "-v",           "error",         "-print_format",
+            "json",  "-show_format", "-show_streams", "-show_chapters",
+            "-i",    "file:" + path};
 }
 
 std::vector<std::string> DescribedPacketsCommand(const std::string& ffprobe,
@@ -200,6 +201,7 @@ std::vector<std::string> DescribedPacketsCommand(const std::string& ffprobe,
             "json=compact=1",
             "-show_format",
             "-show_streams",
+            "-show_chapters",
             "-show_entries",
             "packet=stream_index,pts_time,duration_time,size,pos",
             "-i",

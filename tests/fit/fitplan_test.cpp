@@ -18,6 +18,7 @@ SourceMedia Film() {
     media.path = "film.mkv";
     media.fileBytes = 500'000'000;
     media.durationSeconds = Rational(90);
+    media.chapters = 3;
     media.video.codec = "h264";
     media.video.width = 1920;
     media.video.height = 1080;
@@ -184,6 +185,24 @@ TEST(PlanFit, BudgetsCopiesAtTheirMeasuredBytesAndDropsTheRest) {
     EXPECT_EQ(plan.framesPerSecond, Rational(30));
     EXPECT_EQ(plan.muxer, "matroska");
     EXPECT_GT(plan.firstKbps, 1000);
+}
+
+TEST(PlanFit, ChaptersAreKeptWhereTheContainerHoldsThemAndSaidWhereNot) {
+    const auto mkv = std::get<FitPlan>(PlanFit(Request(Container::Mkv), Film()));
+    EXPECT_TRUE(mkv.keepsChapters);
+    EXPECT_EQ(mkv.chapters, 3);
+    FitRequest ts = Request(Container::MpegTs);
+    ts.audio = {kDrop};
+    const auto plan = std::get<FitPlan>(PlanFit(ts, Film()));
+    EXPECT_FALSE(plan.keepsChapters);
+    EXPECT_TRUE(std::any_of(plan.dropped.begin(), plan.dropped.end(), [](const std::string& d) {
+        return d == "3 chapters, which mpeg-ts cannot hold";
+    }));
+    SourceMedia none = Film();
+    none.chapters = 0;
+    const auto bare = std::get<FitPlan>(PlanFit(Request(Container::Mkv), none));
+    EXPECT_FALSE(bare.keepsChapters); // nothing to keep, nothing said
+    EXPECT_EQ(bare.dropped.size(), mkv.dropped.size());
 }
 
 TEST(PlanFit, TheSecondPassMapsEveryKeptTrackAndNamesItsFormat) {

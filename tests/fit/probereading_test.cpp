@@ -164,6 +164,15 @@ TEST(StatedSourceTest, StreamsBesideVideoAndSound) {
     EXPECT_EQ(stated.media.video.index, 0); // the first video that is not a cover
 }
 
+TEST(StatedSourceTest, ChaptersAreCounted) {
+    json document = Fixture("opus-aac.mkv");
+    EXPECT_EQ(Stated("opus-aac.mkv", document).media.chapters, 0);
+    document["chapters"] = json::array({{{"id", 1}}, {{"id", 2}}});
+    EXPECT_EQ(Stated("opus-aac.mkv", document).media.chapters, 2);
+    document["chapters"] = "two"; // not a list: none
+    EXPECT_EQ(Stated("opus-aac.mkv", document).media.chapters, 0);
+}
+
 TEST(StatedSourceTest, CoverBeforeTheVideoIsPassedOver) {
     json document = Fixture("aac.mp4");
     document["streams"][0]["disposition"]["attached_pic"] = 1;
