@@ -217,10 +217,11 @@ constexpr std::array kWords{
                    "the common heights below it (--explain lists them), each "
                    "also at half the frame rate for a source of 48 fps or more unless --fps is "
                    "given: before the first pass, a short sample of the cut (a tenth of it, "
-                   "in up to three pieces) is encoded in one pass at the budgeted rate at each "
-                   "size, largest first, and compared with the source at its own size by "
-                   "SSIM, until the figure has fallen twice in a row or a size has bits enough "
-                   "that none below it could look better. The size that measured best is "
+                   "in up to three pieces) is encoded in one pass at the budgeted rate and "
+                   "compared with the source at its own size by SSIM: at the source's size, "
+                   "at the largest size with bits to spare, then at the neighbours of the best "
+                   "so far until it has both measured; no size below one with bits enough "
+                   "that none smaller could look better. The size that measured best is "
                    "made; figures within the samples' noise go to the larger. "
                    "--explain lists the sizes with their figures and says why one was chosen.",
          .needs = "--from"},

@@ -101,7 +101,7 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
         << " kbit/s\n";
     if (!plan.heightCandidates.empty()) {
         const fit::SampleSpan span = fit::SampleSpanOf(plan.videoSeconds);
-        out << "scale     auto: the sizes below are tried largest first, each by a "
+        out << "scale     auto: some of the sizes below are tried, each by a "
             << DecimalText(span.TotalSeconds(), 3) << " s sample encoded at the budgeted rate"
             << " and compared with the source, before the first pass\n";
         bool enough = false;

@@ -29,6 +29,14 @@ std::size_t LastWorthMeasuring(const std::vector<HeightCandidate>& candidates) {
     return candidates.empty() ? 0 : candidates.size() - 1;
 }
 
+// The figure a candidate is weighed by.
+std::optional<double> Score(const HeightCandidate& candidate) {
+    if (!candidate.ssim) {
+        return std::nullopt;
+    }
+    return *candidate.ssim - (candidate.halvedRate ? kHalvedRatePenalty : 0);
+}
+
 Rational PixelsPerSecond(const HeightCandidate& candidate) {
     return Rational(candidate.width) * Rational(candidate.height) * candidate.framesPerSecond;
 }
@@ -104,24 +112,42 @@ std::optional<std::size_t> NextToMeasure(const std::vector<HeightCandidate>& can
     if (measured >= kMostSamples) {
         return std::nullopt;
     }
-    std::optional<double> best;
-    int belowInARow = 0;
+    // The source's own size, the figure every other is weighed against.
+    if (!Measured(candidates[0])) {
+        return 0;
+    }
+    // Then the largest with bits to spare, where the figure usually peaks.
+    std::size_t start = last;
+    for (std::size_t i = 1; i <= last; ++i) {
+        if (candidates[i].bitsPerPixel >= kStartBitsPerPixel) {
+            start = i;
+            break;
+        }
+    }
+    if (!Measured(candidates[start])) {
+        return start;
+    }
+    // Then up the slope: the neighbours of the best so far, the larger first,
+    // until both are measured (a peak).
+    std::optional<std::size_t> best;
     for (std::size_t i = 0; i <= last; ++i) {
-        const HeightCandidate& candidate = candidates[i];
-        if (!Measured(candidate)) {
-            return i;
+        if (candidates[i].ssim && (!best || *Score(candidates[i]) > *Score(candidates[*best]))) {
+            best = i;
         }
-        if (!candidate.ssim) {
-            continue;
-        }
-        if (best && *candidate.ssim < *best) {
-            if (++belowInARow >= 2) {
-                return std::nullopt;
+    }
+    if (!best) {
+        for (std::size_t i = 1; i <= last; ++i) {
+            if (!Measured(candidates[i])) {
+                return i; // no figure yet: the next in order
             }
-        } else {
-            best = candidate.ssim;
-            belowInARow = 0;
         }
+        return std::nullopt;
+    }
+    if (*best > 0 && !Measured(candidates[*best - 1])) {
+        return *best - 1;
+    }
+    if (*best < last && !Measured(candidates[*best + 1])) {
+        return *best + 1;
     }
     return std::nullopt;
 }
@@ -134,8 +160,8 @@ HeightChoice ChooseHeight(const std::vector<HeightCandidate>& candidates) {
     }
     std::optional<double> best;
     for (const HeightCandidate& candidate : candidates) {
-        if (candidate.ssim && (!best || *candidate.ssim > *best)) {
-            best = candidate.ssim;
+        if (candidate.ssim && (!best || *Score(candidate) > *best)) {
+            best = Score(candidate);
         }
     }
     const HeightCandidate& first = candidates.front();
@@ -150,7 +176,7 @@ HeightChoice ChooseHeight(const std::vector<HeightCandidate>& candidates) {
         return choice;
     }
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (candidates[i].ssim && *candidates[i].ssim >= *best - kSsimTie) {
+        if (candidates[i].ssim && *Score(candidates[i]) >= *best - kSsimTie) {
             choice.chosen = i;
             break;
         }
@@ -158,7 +184,7 @@ HeightChoice ChooseHeight(const std::vector<HeightCandidate>& candidates) {
     const HeightCandidate& chosen = candidates[choice.chosen];
     choice.why = CandidateText(chosen) + " looks most like the source on the samples (SSIM " +
                  SsimText(*chosen.ssim) + ")";
-    if (*chosen.ssim < *best) {
+    if (*Score(chosen) < *best) {
         choice.why += ", within " + SsimText(kSsimTie) + " of the best (" + SsimText(*best) +
                       "): the larger picture is kept";
     }

@@ -31,8 +31,16 @@ struct HeightCandidate {
 // sweep at medium (testsrc2, mandelbrot, noise at 1280x720) found SSIM
 // still rising by less than 0.01 from 0.07 to 0.15 on the detailed clips.
 inline const budget::Rational kEnoughBitsPerPixel{1, 10};
+// The search starts (after the source's own size) at the largest candidate
+// with this much: on the sweep the figure rose little above it at any size.
+inline const budget::Rational kStartBitsPerPixel{5, 100};
 // Figures closer than this are the samples' noise: the larger picture wins.
 inline constexpr double kSsimTie = 0.003;
+// A halved rate must measure this much better than it counts: on a 1 s
+// sample its one-pass encode holds half the frames, and on testsrc2 at
+// 1080p60 and 0.01 bits per pixel its sample measured 0.007 above the full
+// rate's where the whole files came out 0.020 below.
+inline constexpr double kHalvedRatePenalty = 0.02;
 // At most this many sample encodes for one job.
 inline constexpr int kMostSamples = 6;
 
@@ -48,7 +56,7 @@ inline constexpr int kMostSamples = 6;
 // its own size (on the ladder or not), each at
 // the source's rate and, where the rate is 48 or more and `mayHalveRate`,
 // at half of it. Ordered by pixels a second, most first (ties: the higher
-// rate first), which is the order they are measured in.
+// rate first).
 [[nodiscard]] std::vector<HeightCandidate> HeightCandidates(const budget::Rational& displayWidth,
                                                             int shownWidth, int shownHeight,
                                                             const budget::Rational& framesPerSecond,
@@ -56,9 +64,10 @@ inline constexpr int kMostSamples = 6;
                                                             budget::Int128 videoKbps);
 
 // The candidate to measure next, or none when the choice can be made: the
-// candidates after the first with enough bits are never measured; measuring
-// stops once two in a row come out below the best so far (the figure has
-// passed its peak), or after kMostSamples.
+// source's own size first, then the largest with kStartBitsPerPixel, then
+// the neighbours of the best so far (the larger first) until the best has
+// both measured, a peak. The candidates after the first with enough bits
+// are never measured, and none after kMostSamples.
 [[nodiscard]] std::optional<std::size_t>
 NextToMeasure(const std::vector<HeightCandidate>& candidates);
 
@@ -67,8 +76,9 @@ struct HeightChoice {
     std::string why;        // for --explain and the notes
 };
 
-// The measured candidate with the highest SSIM, a tie going to the larger
-// picture; the source's own size when nothing was measured.
+// The measured candidate with the highest SSIM (a halved rate's less
+// kHalvedRatePenalty), a tie going to the larger picture; the source's own
+// size when nothing was measured.
 [[nodiscard]] HeightChoice ChooseHeight(const std::vector<HeightCandidate>& candidates);
 
 // "1280x720 at 30 fps": a candidate as the explanation names it.

@@ -160,34 +160,55 @@ struct MeasureRow {
 };
 
 const MeasureRow kMeasureRows[] = {
-    {"StartsWithTheSourceSize", {{10, -1}, {20, -1}, {40, -1}}, 0},
-    {"GoesOnWhileTheFigureRises", {{10, 0.80}, {20, 0.85}, {40, -1}}, 2},
-    {"OneDropIsNotYetThePeak", {{10, 0.80}, {20, 0.85}, {40, 0.84}, {80, -1}}, 3},
-    {"TwoDropsInARowPassedThePeak",
-     {{10, 0.80}, {20, 0.85}, {40, 0.84}, {60, 0.83}, {80, -1}},
+    {"StartsWithTheSourceSize", {{10, -1}, {20, -1}, {60, -1}, {120, -1}}, 0},
+    {"ThenTheLargestWithBitsToSpare", {{10, 0.80}, {20, -1}, {60, -1}, {120, -1}}, 2},
+    {"ThenTheLargerNeighbourOfTheBest", {{10, 0.80}, {20, -1}, {60, 0.90}, {120, -1}}, 1},
+    {"ThenTheSmallerNeighbour", {{10, 0.80}, {20, 0.85}, {60, 0.90}, {80, -1}, {120, -1}}, 3},
+    {"ABestWithBothNeighboursMeasuredIsThePeak",
+     {{10, 0.80}, {20, 0.85}, {60, 0.90}, {80, 0.88}, {120, -1}},
      std::nullopt},
-    {"ARiseBetweenDropsStartsTheCountAgain",
-     {{10, 0.80}, {20, 0.79}, {30, 0.81}, {40, 0.80}, {50, -1}},
-     4},
-    {"AFailedSampleIsPassedOver", {{10, 0.80}, {20, -2}, {40, -1}}, 2},
-    {"NothingBelowTheFirstWithEnoughBits", {{50, 0.80}, {100, 0.85}, {200, -1}}, std::nullopt},
-    {"TheFirstWithEnoughBitsIsStillMeasured", {{50, 0.80}, {100, -1}, {200, -1}}, 1},
+    {"ClimbsTowardsTheLargerWhileItRises",
+     {{10, 0.80}, {20, -1}, {30, 0.92}, {60, 0.90}, {80, 0.88}},
+     1},
+    {"ASourceSizeThatWinsEndsAfterItsNeighbour",
+     {{10, 0.95}, {20, 0.93}, {60, 0.90}, {120, -1}},
+     std::nullopt},
+    {"AFailedSampleLeavesTheSearchToTheBest", {{10, 0.80}, {20, -1}, {60, -2}, {120, -1}}, 1},
+    {"NoFigureAtAllTriesTheRestInOrder", {{10, -2}, {20, -1}, {60, -2}, {120, -1}}, 1},
+    {"NothingBelowTheFirstWithEnoughBits", {{10, 0.80}, {100, 0.85}, {200, -1}}, std::nullopt},
+    {"WithoutBitsToSpareTheSearchStartsAtTheSmallest", {{10, 0.80}, {20, -1}, {30, -1}}, 2},
     {"EnoughBitsAtTheSourceSizeNeedNoSample", {{100, -1}, {200, -1}}, std::nullopt},
     {"OneCandidateNeedsNoSample", {{10, -1}}, std::nullopt},
     {"AtMostSixSamples",
      {{1, 0.60}, {2, 0.61}, {3, 0.62}, {4, 0.63}, {5, 0.64}, {6, -2}, {7, -1}},
      std::nullopt},
-    {"AllMeasured", {{10, 0.80}, {20, 0.85}}, std::nullopt},
 };
 
 class Measuring : public testing::TestWithParam<MeasureRow> {};
 
-TEST_P(Measuring, TakesTheNextUntilThePeakIsPassed) {
+TEST_P(Measuring, ClimbsToAPeakFromTheSizeWithBitsToSpare) {
     EXPECT_EQ(NextToMeasure(Ladder(GetParam().samples)), GetParam().next);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeightChoice, Measuring, testing::ValuesIn(kMeasureRows),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Every candidate from the third on at half the rate.
+std::vector<HeightCandidate> HalvedFromThird(std::vector<HeightCandidate> candidates) {
+    for (std::size_t i = 2; i < candidates.size(); ++i) {
+        candidates[i].halvedRate = true;
+    }
+    return candidates;
+}
+
+TEST(HeightChoice, AHalvedRateMustWinClearly) {
+    const std::vector<HeightCandidate> close =
+        HalvedFromThird(Ladder({{10, 0.90}, {20, 0.91}, {40, 0.925}}));
+    EXPECT_EQ(ChooseHeight(close).chosen, 1U);
+    const std::vector<HeightCandidate> clear =
+        HalvedFromThird(Ladder({{10, 0.90}, {20, 0.91}, {40, 0.935}}));
+    EXPECT_EQ(ChooseHeight(clear).chosen, 2U);
+}
 
 struct ChoiceRow {
     const char* name;
