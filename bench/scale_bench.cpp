@@ -86,7 +86,8 @@ bool MakeClip(const Clip& clip, const fs::path& path) {
 struct Outcome {
     bool fitted = false;
     std::optional<double> ssim;
-    std::string picture; // "WxH at R fps"
+    std::string picture;      // "WxH at R fps"
+    bool atSourceSize = true; // the source's own height and rate
     double seconds = 0;
     double samplingSeconds = 0;
     int samples = 0;
@@ -125,7 +126,9 @@ Outcome RunJob(const fit::FitRequest& request, const fit::FitPlan& plan) {
         outcome.samples += candidate.ssim || candidate.sampleFailed ? 1 : 0;
     }
     if (result.heightChoice) {
-        outcome.picture = fit::CandidateText(result.heightCandidates[result.heightChoice->chosen]);
+        const fit::HeightCandidate& chosen = result.heightCandidates[result.heightChoice->chosen];
+        outcome.picture = fit::CandidateText(chosen);
+        outcome.atSourceSize = chosen.sourceHeight && !chosen.halvedRate;
     }
     std::error_code ignored;
     fs::remove(request.output, ignored);
@@ -257,10 +260,7 @@ int main(int argc, char** argv) {
                 sumAuto += *chosen.ssim;
                 sumSource += *source.ssim;
                 sumLadder += *fixed.ssim;
-                const bool same = chosen.picture.empty() ||
-                                  chosen.picture.starts_with(std::to_string(clip.width) + "x" +
-                                                             std::to_string(clip.height) + " at " +
-                                                             std::to_string(clip.rate) + " fps");
+                const bool same = chosen.atSourceSize;
                 if (!same) {
                     ++differing;
                     notWorse += *chosen.ssim >= *source.ssim ? 1 : 0;
