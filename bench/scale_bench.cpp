@@ -172,8 +172,10 @@ int main(int argc, char** argv) {
     const fs::path clips = corpus.value_or(work);
     fs::create_directories(clips);
 
-    std::printf("%-17s %6s  %-22s %6s %6s %6s  %-6s %5s %9s\n", "clip", "bpp", "auto chose", "auto",
-                "source", "ladder", "ladder", "tries", "sampling");
+    // SSIM of the kept file for each rule; the ladder's height; the auto
+    // job's samples and their share of its wall time.
+    std::printf("%-17s %6s  %-23s %6s %6s %6s  %-6s %s\n", "clip", "bpp", "auto chose", "auto",
+                "source", "ladder", "ladder", "samples, time");
     int failures = 0;
     int compared = 0;
     int notWorse = 0;
@@ -250,10 +252,10 @@ int main(int argc, char** argv) {
             char sampled[32];
             std::snprintf(sampled, sizeof sampled, "%d, %2.0f %%", chosen.samples,
                           chosen.seconds > 0 ? 100 * chosen.samplingSeconds / chosen.seconds : 0);
-            std::printf("%-17s %6.4f  %-22s %6s %6s %6s  %-6d %5s %9s\n", clip.name.c_str(),
+            std::printf("%-17s %6.4f  %-23s %6s %6s %6s  %-6d %s\n", clip.name.c_str(),
                         ToDouble(fit::BitsPerPixel(ownPlan, ownPlan.firstKbps)), picture.c_str(),
                         Figure(chosen.ssim).c_str(), Figure(source.ssim).c_str(),
-                        Figure(fixed.ssim).c_str(), ladderHeight, "", sampled);
+                        Figure(fixed.ssim).c_str(), ladderHeight, sampled);
             std::fflush(stdout);
             if (chosen.ssim && source.ssim && fixed.ssim) {
                 ++compared;
