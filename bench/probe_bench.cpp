@@ -11,8 +11,10 @@
 //
 // Usage: probe_bench [--rounds N] [--make DIR] FILE...
 // --make DIR first makes DIR/camera.mp4 and DIR/camera.mkv, about 1 GB each
-// (1080p30 H.264 at about 38 Mbit/s with 192 kbit/s AAC, 210 s), unless they
-// are there; the files are then read with the others.
+// (1080p30 H.264 at about 38 Mbit/s with 192 kbit/s AAC, 210 s), and
+// DIR/camera.webm (a 10 s clip of 1080p30 VP9 at 40 Mbit/s with Opus, looped
+// to 200 s), unless they are there; the files are then read with the others.
+// The Matroska and WebM files are read from their block headers.
 
 #include "childprocess.h"
 #include "sourceprobe.h"
@@ -110,8 +112,39 @@ bool MakeCameraFiles(const fs::path& folder, std::vector<std::string>& files) {
             return false;
         }
     }
+    const fs::path webm = folder / "camera.webm";
+    if (!fs::exists(webm)) {
+        std::printf("making %s (about 1 GB)...\n", webm.c_str());
+        std::fflush(stdout);
+        const fs::path clip = folder / "camera-clip.webm";
+        // Noise keeps VP9 at the rate asked, as a camera's grain does.
+        platform::ChildRun made = platform::RunToEnd(
+            {"nice",      "-n",         "10",         "ffmpeg",
+             "-v",        "error",      "-nostdin",   "-y",
+             "-f",        "lavfi",      "-i",         "testsrc2=size=1920x1080:rate=30",
+             "-f",        "lavfi",      "-i",         "sine=sample_rate=48000",
+             "-t",        "10",         "-vf",        "noise=alls=12:allf=t",
+             "-c:v",      "libvpx-vp9", "-deadline",  "realtime",
+             "-cpu-used", "8",          "-row-mt",    "1",
+             "-threads",  "4",          "-b:v",       "40M",
+             "-minrate",  "40M",        "-maxrate",   "40M",
+             "-bufsize",  "20M",        "-c:a",       "libopus",
+             "-b:a",      "128k",       clip.string()});
+        if (made.exit.Succeeded()) {
+            made = platform::RunToEnd({"nice", "-n", "10", "ffmpeg", "-v", "error", "-nostdin",
+                                       "-y", "-stream_loop", "19", "-i", clip.string(), "-c",
+                                       "copy", webm.string()});
+        }
+        std::error_code ignored;
+        fs::remove(clip, ignored);
+        if (!made.exit.Succeeded()) {
+            std::fprintf(stderr, "ffmpeg failed: %s\n", made.err.c_str());
+            return false;
+        }
+    }
     files.push_back(mp4.string());
     files.push_back(mkv.string());
+    files.push_back(webm.string());
     return true;
 }
 

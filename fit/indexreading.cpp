@@ -90,4 +90,86 @@ std::variant<PacketTally, std::string> TallyFromIndex(const Mp4Index& index, std
     return tally;
 }
 
+std::variant<PacketTally, std::string> TallyFromIndex(const MkvIndex& index,
+                                                      std::string_view json) {
+    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    const nlohmann::json* streams = nullptr;
+    if (document.is_object()) {
+        const auto found = document.find("streams");
+        if (found != document.end() && found->is_array()) {
+            streams = &*found;
+        }
+    }
+    if (streams == nullptr || streams->size() < index.tracks.size()) {
+        return std::string("the file's tracks are not ffprobe's streams");
+    }
+    const auto kind = [](const nlohmann::json& stream) {
+        const auto found = stream.is_object() ? stream.find("codec_type") : stream.end();
+        return found != stream.end() && found->is_string() ? found->get<std::string>()
+                                                           : std::string();
+    };
+    for (std::size_t i = index.tracks.size(); i < streams->size(); ++i) {
+        if (kind((*streams)[i]) != "attachment") {
+            return "stream " + std::to_string(i) + " is none of the file's tracks";
+        }
+    }
+    PacketTally tally;
+    for (std::size_t i = 0; i < index.tracks.size(); ++i) {
+        const MkvTrack& track = index.tracks[i];
+        const char* expected = track.kind == MkvTrackKind::Video   ? "video"
+                               : track.kind == MkvTrackKind::Audio ? "audio"
+                                                                   : "subtitle";
+        if (kind((*streams)[i]) != expected) {
+            return "stream " + std::to_string(i) + " is not the file's track " +
+                   std::to_string(track.number);
+        }
+        if (track.packets == 0) {
+            continue; // no packet: as a listing would leave it out
+        }
+        StreamPackets packets;
+        packets.packets = track.packets;
+        packets.bytes = track.bytes;
+        packets.firstStartNs = track.firstStartNs;
+        packets.lastEndNs = track.lastEndNs;
+        tally.Record(static_cast<int>(i), packets);
+    }
+    return tally;
+}
+
+IndexRead ReadFileIndex(const std::string& path, std::string_view head,
+                        const MkvReadControl& control) {
+    IndexRead read;
+    if (LooksLikeMp4(head)) {
+        if (const std::optional<std::string> moov = ReadMoovBox(path, read.why)) {
+            std::variant<Mp4Index, std::string> index = ReadMp4Index(*moov);
+            if (auto* tracks = std::get_if<Mp4Index>(&index)) {
+                read.index = std::move(*tracks);
+            } else {
+                read.why = std::get<std::string>(index);
+            }
+        }
+    } else if (LooksLikeMatroska(head)) {
+        MkvRead index = ReadMkvIndexFile(path, control);
+        if (auto* tracks = std::get_if<MkvIndex>(&index)) {
+            read.index = std::move(*tracks);
+        } else if (auto* why = std::get_if<std::string>(&index)) {
+            read.why = std::move(*why);
+        } else {
+            read.stopped = true;
+        }
+    } else {
+        read.why = "the file's kind has no index that states its packets";
+    }
+    return read;
+}
+
+std::variant<PacketTally, std::string> TallyFromIndex(const FileIndex& index, std::string_view json,
+                                                      const StatedSource& stated,
+                                                      std::int64_t fileBytes) {
+    if (const auto* mp4 = std::get_if<Mp4Index>(&index)) {
+        return TallyFromIndex(*mp4, json, stated, fileBytes);
+    }
+    return TallyFromIndex(std::get<MkvIndex>(index), json);
+}
+
 } // namespace quillmere::fit

@@ -114,10 +114,10 @@ platform::RunLimits Limits(const ProbeOptions& options) {
     return limits;
 }
 
-// The description alone, and the packets from the MP4 index; nothing when
+// The description alone, and the packets from the file's index; nothing when
 // the index does not serve, and the packets are read instead.
 std::optional<ProbeResult> ProbeWithIndex(const std::string& path, const std::string& program,
-                                          const Mp4Index& index, std::int64_t fileBytes,
+                                          const FileIndex& index, std::int64_t fileBytes,
                                           const ProbeOptions& options) {
     const platform::ChildRun described =
         platform::RunToEnd(DescribeCommand(program, path), Limits(options));
@@ -233,15 +233,19 @@ ProbeResult ProbeSource(const std::string& path, const ProbeOptions& options) {
     }
     const std::int64_t fileBytes = std::get<std::int64_t>(file);
 
-    if (options.packets == PacketReading::WhereNeeded && LooksLikeMp4(Head(path))) {
-        std::string why;
-        if (const std::optional<std::string> moov = ReadMoovBox(path, why)) {
-            const std::variant<Mp4Index, std::string> index = ReadMp4Index(*moov);
-            if (const auto* tracks = std::get_if<Mp4Index>(&index)) {
-                if (std::optional<ProbeResult> read =
-                        ProbeWithIndex(path, *program, *tracks, fileBytes, options)) {
-                    return std::move(*read);
-                }
+    if (options.packets == PacketReading::WhereNeeded) {
+        MkvReadControl control;
+        control.progress = options.progress;
+        control.stop = options.stop;
+        const IndexRead index = ReadFileIndex(path, Head(path), control);
+        if (index.stopped) {
+            return ProbeError{ProbeFailure::Cancelled,
+                              "reading " + Quoted(path) + " was cancelled"};
+        }
+        if (index.index) {
+            if (std::optional<ProbeResult> read =
+                    ProbeWithIndex(path, *program, *index.index, fileBytes, options)) {
+                return std::move(*read);
             }
         }
     }

@@ -5,12 +5,15 @@
 // nothing of FFmpeg is loaded by the programs that only calculate.
 //
 // Reading costs what the file's kind needs. An MP4 or QuickTime file states
-// every sample's size and duration in its index: that index is read here
-// (mp4index.h) and ffprobe only describes the streams, so a 1 GB camera file
-// costs about what the description costs. Any other file, or an MP4 whose
-// index cannot be used, is read whole by one ffprobe run that describes the
-// streams and lists every packet (describedpackets.h); that run reports how
-// far through the file it is and can be cancelled.
+// every sample's size and duration in its index (mp4index.h); a Matroska or
+// WebM file states each block's track, time and frames in the block's header
+// (mkvindex.h, a walk over the file that skips the frames, with its progress,
+// and cancelled as a listing is). That index is read here and ffprobe only
+// describes the streams, so a 1 GB camera file costs about what the
+// description costs. Any other file, or one whose index cannot be used, is
+// read whole by one ffprobe run that describes the streams and lists every
+// packet (describedpackets.h); that run reports how far through the file it
+// is and can be cancelled.
 //
 // Every run is bounded: ffprobe's description may not pass a size no real
 // file needs, only the last part of its stderr is kept, and a run that makes

@@ -42,6 +42,25 @@ DroppedFile FileOfDrop(const QList<QUrl>& urls) {
     return LocalFile(url.toLocalFile());
 }
 
+DroppedFiles FilesOfDrop(const QList<QUrl>& urls) {
+    DroppedFiles files;
+    if (urls.size() <= 1) {
+        const DroppedFile file = FileOfDrop(urls);
+        (file.error.isEmpty() ? files.paths : files.errors)
+            << (file.error.isEmpty() ? file.path : file.error);
+        return files;
+    }
+    for (const QUrl& url : urls) {
+        const DroppedFile file = FileOfDrop({url});
+        if (!file.error.isEmpty()) {
+            files.errors << file.error;
+        } else if (!files.paths.contains(file.path)) {
+            files.paths << file.path;
+        }
+    }
+    return files;
+}
+
 DroppedFile FileOfArgument(const QString& argument) {
     const QUrl url(argument, QUrl::StrictMode);
     if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1) {

@@ -1,9 +1,10 @@
 #pragma once
 
-// Which file a drop or an argument names: exactly one local file, or why not.
+// Which files a drop or an argument names: local files, or why not.
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace quillmere::fitwindow {
@@ -14,6 +15,14 @@ struct DroppedFile {
 };
 
 [[nodiscard]] DroppedFile FileOfDrop(const QList<QUrl>& urls);
+
+// Several files dropped or opened at once: the local files among them, in
+// their order, and why each of the others cannot be opened.
+struct DroppedFiles {
+    QStringList paths;
+    QStringList errors;
+};
+[[nodiscard]] DroppedFiles FilesOfDrop(const QList<QUrl>& urls);
 // A program argument: a path, or a file:// address as a file manager may pass.
 [[nodiscard]] DroppedFile FileOfArgument(const QString& argument);
 

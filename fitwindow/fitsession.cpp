@@ -142,7 +142,20 @@ Rational MarginOf(double percent) {
     return Rational(static_cast<Int128>(std::llround(percent * 100)), 100);
 }
 
+std::optional<std::string> TrackRateProblem(std::size_t track, int kbps) {
+    if (kbps >= kLowestTrackKbps && kbps <= kHighestTrackKbps) {
+        return std::nullopt;
+    }
+    return "Track " + std::to_string(track + 1) + " cannot be re-encoded at " +
+           std::to_string(kbps) + " kbit/s: a rate from " + std::to_string(kLowestTrackKbps) +
+           " to " + std::to_string(kHighestTrackKbps) + " kbit/s is accepted.";
+}
+
 std::optional<std::string> MarginProblem(double percent) {
+    if (percent < 0) {
+        return std::string("A margin below 0 % cannot be kept: from 0 % to under 50 % is "
+                           "accepted, 1 % to 3 % is usual.");
+    }
     if (percent >= 50) {
         std::string shown = budget::ToRoundedString(MarginOf(percent), 2);
         while (shown.back() == '0' || shown.back() == '.') {
@@ -153,7 +166,8 @@ std::optional<std::string> MarginProblem(double percent) {
             }
         }
         return "A margin of " + shown +
-               " % leaves more than half the limit unused; 1 % to 3 % is usual.";
+               " % leaves more than half the limit unused: from 0 % to under 50 % is accepted, "
+               "1 % to 3 % is usual.";
     }
     return std::nullopt;
 }
@@ -520,6 +534,18 @@ bool FitSession::AlreadyFits() const {
            !form_.height;
 }
 
+std::optional<std::string> FitSession::RateProblem() const {
+    const std::vector<TrackOffer> tracks = Tracks();
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].chosen.choice == fit::AudioChoice::Encode) {
+            if (auto problem = TrackRateProblem(i, tracks[i].chosen.kbps)) {
+                return problem;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::string FitSession::Blocked() const {
     if (reading_) {
         return "The video is still being read.";
@@ -533,6 +559,12 @@ std::string FitSession::Blocked() const {
                    "package ffmpeg.";
         }
         return "Open a video first: drop one on this window, or use Open a video.";
+    }
+    if (const auto margin = MarginProblem(marginPercent_)) {
+        return *margin;
+    }
+    if (const auto rate = RateProblem()) {
+        return *rate;
     }
     if (form_.limitBytes <= 0) {
         return sizeRefusal_.empty() ? std::string("Choose a target, or type a size.")
@@ -623,6 +655,9 @@ std::vector<std::string> FitSession::Messages() const {
             lines.push_back(blocked);
         }
     }
+    if (const auto rate = RateProblem()) {
+        lines.push_back(*rate);
+    }
     if (const auto margin = MarginProblem(marginPercent_)) {
         lines.push_back(*margin);
     }
@@ -634,7 +669,7 @@ std::vector<std::string> FitSession::Messages() const {
 
 bool FitSession::MessagesAreProblems() const {
     if (!notice_.empty() || probeError_ || !typedError_.empty() || !sizeRefusal_.empty() ||
-        encoderMissing_ || MarginProblem(marginPercent_)) {
+        encoderMissing_ || MarginProblem(marginPercent_) || RateProblem()) {
         return true;
     }
     if (preview_.state == PreviewState::NothingFits || preview_.state == PreviewState::Refused) {

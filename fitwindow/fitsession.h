@@ -52,9 +52,16 @@ struct TrackOffer {
 // hundredths of a percent, rounded to the nearest.
 [[nodiscard]] budget::Rational MarginOf(double percent);
 
-// What a margin of `percent` is too high for, or nothing: at 50 % and above
-// half the limit is left unused.
+// What a margin of `percent` is too high (or low) for, and what is accepted,
+// or nothing: at 50 % and above half the limit is left unused. It holds Make the file.
 [[nodiscard]] std::optional<std::string> MarginProblem(double percent);
+
+// The rates a re-encoded track may be given, in kbit/s; a rate typed outside
+// them is said, and holds Make the file.
+inline constexpr int kLowestTrackKbps = 8;
+inline constexpr int kHighestTrackKbps = 512;
+// What is wrong with track `track`'s (from 0) rate `kbps`, or nothing.
+[[nodiscard]] std::optional<std::string> TrackRateProblem(std::size_t track, int kbps);
 
 // A named target in words with its size: "Discord upload, free account — 10 MiB".
 [[nodiscard]] std::string TargetLabel(const budget::TargetPreset& preset);
@@ -125,6 +132,11 @@ public:
     [[nodiscard]] budget::Container ChosenContainer() const { return form_.container; }
     [[nodiscard]] const std::string& Output() const { return output_; }
     [[nodiscard]] bool Reading() const { return reading_; }
+    // What the window's boxes hold for this form: the file, the size typed, the margin.
+    [[nodiscard]] const std::string& SourcePath() const { return sourcePath_; }
+    [[nodiscard]] const std::string& SizeAsTyped() const { return sizeText_; }
+    [[nodiscard]] const std::string& UnitAsTyped() const { return sizeUnit_; }
+    [[nodiscard]] double MarginPercent() const { return marginPercent_; }
     [[nodiscard]] bool ProberMissing() const;
     [[nodiscard]] std::vector<TrackOffer> Tracks() const;
     [[nodiscard]] std::vector<int> Heights() const; // lower heights to offer
@@ -158,6 +170,7 @@ private:
     void CarryTracks();
     void ProposeOutput();
     [[nodiscard]] int UsualKbps() const;
+    [[nodiscard]] std::optional<std::string> RateProblem() const; // the first track's out of range
     [[nodiscard]] std::string SizeOf(const budget::Rational& bytes) const;
 
     budget::TargetPresetList targets_;
@@ -177,7 +190,9 @@ private:
     bool encoderMissing_ = false;
 
     std::vector<TrackChoice> wanted_; // as the user chose, Keep included
-    double marginPercent_ = 1;
+    // The default margin, as the window's box starts.
+    double marginPercent_ = static_cast<double>(budget::kDefaultMarginPercent.Numerator()) /
+                            static_cast<double>(budget::kDefaultMarginPercent.Denominator());
     std::string output_;
     std::string proposed_; // the name last proposed; a different one was typed
     std::string folder_;

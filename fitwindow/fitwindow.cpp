@@ -4,8 +4,10 @@
 #include "budgetview.h"
 #include "childprocess.h"
 #include "droppedfiles.h"
+#include "encodetime.h"
 #include "formscrollarea.h"
 #include "jobview.h"
+#include "queueview.h"
 #include "tracksview.h"
 
 #include <QAction>
@@ -83,12 +85,12 @@ QString FilterOf(const ContainerOffer& offer) {
 FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)),
       settings_(setup_.settingsFile.isEmpty() ? FitSettings() : FitSettings(setup_.settingsFile)),
-      session_(setup_.targets) {
+      queue_(FitSession(setup_.targets)) {
     setWindowTitle(tr("Quillmere Fit"));
     setAcceptDrops(true);
     announcer_ = new TAnnouncer(this);
     reader_.SetProber(setup_.ffprobe);
-    session_.SetEncoderMissing(!platform::FindProgram(setup_.ffmpeg).has_value());
+    Current().SetEncoderMissing(!platform::FindProgram(setup_.ffmpeg).has_value());
 
     // The form scrolls where a small screen cannot show it whole, never
     // sideways; the budget, the job and its buttons stay in view below it.
@@ -111,11 +113,11 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     layout->addWidget(audioBox_);
     audioBox_->hide();
     connect(audioBox_, &TracksView::Chosen, this, [this](int track, fit::AudioChoice choice) {
-        session_.ChooseTrack(static_cast<std::size_t>(track), choice);
+        Current().ChooseTrack(static_cast<std::size_t>(track), choice);
         ShowSession();
     });
     connect(audioBox_, &TracksView::RateSet, this, [this](int track, int kbps) {
-        session_.SetTrackKbps(static_cast<std::size_t>(track), kbps);
+        Current().SetTrackKbps(static_cast<std::size_t>(track), kbps);
         ShowSession();
     });
     layout->addWidget(BuildOutputRow());
@@ -142,6 +144,12 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     }
     job_ = new JobView(announcer_, fixed_);
     fixedLayout->addWidget(job_);
+    // The queue appears with a second video, at the top of the form; with one
+    // the window is as it was. Made after the job's part, whose bar is the
+    // window's first.
+    queueView_ = new QueueView(content_);
+    queueView_->hide();
+    layout->insertWidget(0, queueView_);
     outer->addWidget(fixed_);
     fixed_->installEventFilter(this);
 
@@ -162,7 +170,17 @@ FitWindow::FitWindow(FitWindowSetup setup, QWidget* parent)
     }
 
     connect(&reader_, &SourceReader::Done, this, &FitWindow::ShowSource);
-    connect(&runner_, &JobRunner::Progressed, job_, &JobView::Progress);
+    connect(&runner_, &JobRunner::Progressed, this, [this](const fit::JobProgress& progress) {
+        job_->Progress(progress);
+        queue_.Progressed(makingRow_, job_->Percent());
+        ShowQueue();
+    });
+    connect(queueView_, &QueueView::Selected, this, &FitWindow::SelectRow);
+    connect(queueView_, &QueueView::RemoveClicked, this, &FitWindow::RemoveRow);
+    connect(queueView_, &QueueView::RetryClicked, this, [this](int id) {
+        queue_.Retry(id);
+        ShowSession();
+    });
     connect(&runner_, &JobRunner::Noted, job_, &JobView::Note);
     connect(&runner_, &JobRunner::Finished, this, &FitWindow::JobFinished);
     connect(job_, &JobView::MakeClicked, this, &FitWindow::Encode);
@@ -299,8 +317,9 @@ QGroupBox* FitWindow::BuildSourceBox() {
     layout->addWidget(typedBox_);
     for (QLineEdit* edit : {typedDuration_, typedRate_, typedAudio_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] {
-            session_.TypeFacts(typedDuration_->text().toStdString(),
-                               typedRate_->text().toStdString(), typedAudio_->text().toStdString());
+            Current().TypeFacts(typedDuration_->text().toStdString(),
+                                typedRate_->text().toStdString(),
+                                typedAudio_->text().toStdString());
             ShowSession();
         });
     }
@@ -351,7 +370,8 @@ QGroupBox* FitWindow::BuildTargetBox() {
     form->addRow(tr("&Container:"), container_);
 
     margin_ = new QDoubleSpinBox(box);
-    margin_->setRange(0, 99.99);
+    // A margin of 50 % or more can be typed, and is said; beyond 999.99 no one means it.
+    margin_->setRange(0, 999.99);
     margin_->setDecimals(2);
     margin_->setSingleStep(0.5);
     margin_->setSuffix(QStringLiteral(" %"));
@@ -391,20 +411,20 @@ QGroupBox* FitWindow::BuildTargetBox() {
     }
 
     connect(target_, &QComboBox::currentIndexChanged, this, [this] {
-        session_.ChooseTarget(target_->currentData().toString().toStdString());
-        if (session_.TargetName().empty()) {
+        Current().ChooseTarget(target_->currentData().toString().toStdString());
+        if (Current().TargetName().empty()) {
             // The box holds what is used: the last target's figure, ready to edit.
             SizeTyped();
         }
         ShowSession();
     });
     connect(size_, &QLineEdit::textChanged, this, [this] {
-        if (session_.TargetName().empty()) {
+        if (Current().TargetName().empty()) {
             SizeTyped();
         }
     });
     connect(unit_, &QComboBox::currentIndexChanged, this, [this] {
-        if (session_.TargetName().empty()) {
+        if (Current().TargetName().empty()) {
             SizeTyped();
         }
     });
@@ -412,34 +432,34 @@ QGroupBox* FitWindow::BuildTargetBox() {
         const std::string name = container_->currentData().toString().toStdString();
         for (const ContainerOffer& offer : ContainerOffers()) {
             if (offer.name == name) {
-                session_.ChooseContainer(offer.container);
+                Current().ChooseContainer(offer.container);
             }
         }
         ShowSession();
     });
     connect(margin_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-        session_.SetMargin(value);
+        Current().SetMargin(value);
         ShowSession();
     });
     connect(height_, &QComboBox::currentIndexChanged, this, [this] {
         const int height = height_->currentData().toInt();
         if (height == kBestHeight) {
-            session_.ChooseBestHeight();
+            Current().ChooseBestHeight();
         } else {
-            session_.ChooseHeight(height > 0 ? std::optional<int>(height) : std::nullopt);
+            Current().ChooseHeight(height > 0 ? std::optional<int>(height) : std::nullopt);
         }
         ShowSession();
     });
     connect(anyway_, &QCheckBox::toggled, this, [this](bool on) {
-        session_.SetMakeAnyway(on);
+        Current().SetMakeAnyway(on);
         ShowSession();
     });
     return box;
 }
 
 void FitWindow::SizeTyped() {
-    session_.TypeSize(size_->text().toStdString(), unit_->currentData().toString().toStdString(),
-                      DecimalSeparator());
+    Current().TypeSize(size_->text().toStdString(), unit_->currentData().toString().toStdString(),
+                       DecimalSeparator());
     ShowSession();
 }
 
@@ -457,7 +477,7 @@ QWidget* FitWindow::BuildOutputRow() {
     layout->addWidget(output_, 1);
     layout->addWidget(chooseButton_);
     connect(output_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        session_.TypeOutput(text.trimmed().toStdString());
+        Current().TypeOutput(text.trimmed().toStdString());
         ShowSession();
     });
     connect(chooseButton_, &QPushButton::clicked, this, &FitWindow::ChooseOutput);
@@ -493,39 +513,42 @@ void FitWindow::Restore() {
         const int discord = target_->findData(QStringLiteral("discord"));
         target_->setCurrentIndex(discord >= 0 ? discord : 0);
     }
-    session_.ChooseTarget(target_->currentData().toString().toStdString());
-    if (session_.TargetName().empty()) {
-        session_.TypeSize(size_->text().toStdString(),
-                          unit_->currentData().toString().toStdString(), DecimalSeparator());
+    Current().ChooseTarget(target_->currentData().toString().toStdString());
+    if (Current().TargetName().empty()) {
+        Current().TypeSize(size_->text().toStdString(),
+                           unit_->currentData().toString().toStdString(), DecimalSeparator());
     }
     for (const ContainerOffer& offer : ContainerOffers()) {
         if (Q(offer.name) == remembered.container) {
-            session_.ChooseContainer(offer.container);
+            Current().ChooseContainer(offer.container);
         }
     }
-    session_.SetOutputFolder(remembered.folder.toStdString());
+    Current().SetOutputFolder(remembered.folder.toStdString());
 }
 
 void FitWindow::Remember() {
     RememberedChoices choices;
-    choices.target = Q(session_.TargetName());
+    choices.target = Q(Current().TargetName());
     if (choices.target.isEmpty()) {
         choices.size = size_->text().trimmed();
         choices.unit = unit_->currentData().toString();
     }
-    choices.container = Q(OfferOf(session_.ChosenContainer()).name);
-    const QString output = Q(session_.Output());
+    choices.container = Q(OfferOf(Current().ChosenContainer()).name);
+    const QString output = Q(Current().Output());
     choices.folder = output.isEmpty() ? settings_.Load().folder : QFileInfo(output).absolutePath();
     settings_.Save(choices);
 }
 
 void FitWindow::ChooseFile() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open a video"), QFileInfo(Q(session_.Output())).absolutePath(),
+    // Several chosen at once make a queue.
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, tr("Open videos"), QFileInfo(Q(Current().Output())).absolutePath(),
         tr("Videos (*.mp4 *.m4v *.mkv *.webm *.avi *.ts *.m2ts *.mts *.mov *.mpg *.mpeg *.flv "
            "*.wmv *.3gp *.ogv);;All files (*)"));
-    if (!path.isEmpty()) {
-        OpenPath(path);
+    if (paths.size() == 1) {
+        OpenPath(paths.front());
+    } else if (!paths.isEmpty()) {
+        AddPaths(paths, {});
     }
 }
 
@@ -533,14 +556,14 @@ void FitWindow::ChooseOutput() {
     // Every container's filter, the chosen one first; a name without an
     // extension gets the chosen container's, and one with another known
     // extension chooses that container.
-    const ContainerOffer& chosen = OfferOf(session_.ChosenContainer());
+    const ContainerOffer& chosen = OfferOf(Current().ChosenContainer());
     QStringList filters{FilterOf(chosen)};
     for (const ContainerOffer& offer : ContainerOffers()) {
         if (offer.container != chosen.container) {
             filters << FilterOf(offer);
         }
     }
-    QFileDialog dialog(this, tr("Save the fitted video as"), Q(session_.Output()));
+    QFileDialog dialog(this, tr("Save the fitted video as"), Q(Current().Output()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(Q(chosen.extension));
@@ -555,14 +578,14 @@ void FitWindow::ChooseOutput() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
-    session_.TypeOutput(dialog.selectedFiles().front().toStdString());
+    Current().TypeOutput(dialog.selectedFiles().front().toStdString());
     ShowSession();
 }
 
 void FitWindow::Open(const QString& argument) {
     const DroppedFile file = FileOfArgument(argument);
     if (!file.error.isEmpty()) {
-        session_.SetNotice(file.error.toStdString());
+        Current().SetNotice(file.error.toStdString());
         ShowSession();
         return;
     }
@@ -576,62 +599,213 @@ void FitWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void FitWindow::dropEvent(QDropEvent* event) {
-    const DroppedFile file = FileOfDrop(event->mimeData()->urls());
+    const DroppedFiles files = FilesOfDrop(event->mimeData()->urls());
     event->acceptProposedAction();
-    if (!file.error.isEmpty()) {
-        session_.SetNotice(file.error.toStdString());
+    if (files.paths.isEmpty()) {
+        Current().SetNotice(files.errors.join(QLatin1Char(' ')).toStdString());
         ShowSession();
         return;
     }
-    OpenPath(file.path);
+    if (files.paths.size() == 1 && files.errors.isEmpty()) {
+        OpenPath(files.paths.front());
+        return;
+    }
+    AddPaths(files.paths, files.errors);
+}
+
+void FitWindow::OpenSeveral(const QStringList& arguments) {
+    if (arguments.size() == 1) {
+        Open(arguments.front());
+        return;
+    }
+    QStringList paths;
+    QStringList errors;
+    for (const QString& argument : arguments) {
+        const DroppedFile file = FileOfArgument(argument);
+        (file.error.isEmpty() ? paths : errors) << (file.error.isEmpty() ? file.path : file.error);
+    }
+    AddPaths(paths, errors);
+}
+
+void FitWindow::AddPaths(const QStringList& paths, const QStringList& errors) {
+    if (runner_.Running()) {
+        return;
+    }
+    const bool encoderMissing = !platform::FindProgram(setup_.ffmpeg).has_value();
+    for (const QString& path : paths) {
+        if (const auto id = queue_.Add(path.toStdString())) {
+            queue_.SessionOf(*id)->SetEncoderMissing(encoderMissing);
+        }
+    }
+    if (!errors.isEmpty()) {
+        Current().SetNotice(errors.join(QLatin1Char(' ')).toStdString());
+    }
+    ReadNext();
+    ShowSession();
+    GrowToForm();
+}
+
+void FitWindow::ReadNext() {
+    if (readingRow_ > 0) {
+        return;
+    }
+    for (const QueueRow& row : queue_.Rows()) {
+        if (row.session->Reading()) {
+            // A new read makes a stale one unheard.
+            readingRow_ = row.id;
+            reader_.Read(Q(row.session->SourcePath()));
+            return;
+        }
+    }
+}
+
+void FitWindow::SelectRow(int id) {
+    if (id == queue_.Selected()) {
+        return;
+    }
+    queue_.Select(id);
+    if (!runner_.Running()) {
+        job_->Clear(); // the last job's bar and result were another video's
+    }
+    ShowSession();
+}
+
+void FitWindow::RemoveRow(int id) {
+    if (!queue_.Remove(id)) {
+        return;
+    }
+    if (id == readingRow_) {
+        readingRow_ = 0;
+        ReadNext();
+        if (readingRow_ == 0) {
+            readingRow_ = -1; // its result, still to come, is no row's
+        }
+    }
+    if (!runner_.Running()) {
+        job_->Clear();
+    }
+    ShowSession();
+}
+
+void FitWindow::ShowQueue() {
+    queueView_->Show(queue_);
+    queueView_->setVisible(queue_.Rows().size() > 1);
 }
 
 void FitWindow::OpenPath(const QString& path) {
     if (runner_.Running()) {
         return;
     }
+    // One video replaces the one shown; beside several it joins the queue.
+    const auto replaced = queue_.Replace(path.toStdString());
+    if (!replaced) {
+        AddPaths({path}, {});
+        return;
+    }
     // ffmpeg may have been installed since.
-    session_.SetEncoderMissing(!platform::FindProgram(setup_.ffmpeg).has_value());
-    session_.StartReading(path.toStdString());
-    fileLabel_->setText(tr("Reading %1…").arg(QFileInfo(path).fileName()));
-    fileLabel_->setToolTip(path);
+    Current().SetEncoderMissing(!platform::FindProgram(setup_.ffmpeg).has_value());
     job_->Clear(); // the last job's bar and tries were for another video
+    readingRow_ = *replaced;
     reader_.Read(path);
     ShowSession();
 }
 
 void FitWindow::ShowSource(const QString& path, const fit::ProbeResult& result) {
-    fileLabel_->setText(QFileInfo(path).fileName());
-    fileLabel_->setToolTip(path);
-    if (!result.HasValue()) {
-        session_.SourceFailed(path.toStdString(), result.Error());
-        setWindowTitle(tr("Quillmere Fit"));
-        ShowSession();
-        emit SourceRead();
+    int id = readingRow_;
+    readingRow_ = 0;
+    if (id < 0) {
+        // The row was removed while its file was read.
+        ReadNext();
         return;
     }
-    session_.SourceRead(*result);
-    setWindowTitle(tr("%1 — Quillmere Fit").arg(QFileInfo(path).fileName()));
+    if (queue_.SessionOf(id) == nullptr) {
+        // Facts given without a read: for the video shown, or a new row.
+        const auto row = queue_.Replace(path.toStdString());
+        id = row ? *row : queue_.Add(path.toStdString()).value_or(0);
+    }
+    FitSession* session = queue_.SessionOf(id);
+    if (session == nullptr) {
+        return;
+    }
+    if (!result.HasValue()) {
+        session->SourceFailed(path.toStdString(), result.Error());
+    } else {
+        session->SourceRead(*result);
+    }
+    ReadNext();
     ShowSession();
-    GrowToForm();
-    announcer_->SetSpoken({});
-    announcer_->Say(tr("Read %1: %2").arg(QFileInfo(path).fileName(), Q(session_.FactsText())));
+    if (result.HasValue() && queue_.Rows().size() > 1) {
+        GrowToForm(); // the queue above a form that may now be longer
+    }
+    if (result.HasValue() && id == queue_.Selected()) {
+        GrowToForm();
+        announcer_->SetSpoken({});
+        announcer_->Say(tr("Read %1: %2").arg(QFileInfo(path).fileName(), Q(session->FactsText())));
+    }
+    // A queue that waited for this file goes on.
+    if (queue_.Running() && !runner_.Running()) {
+        RunStep(queue_.Next());
+    }
     emit SourceRead();
 }
 
+void FitWindow::AddSource(const QString& path, const fit::ProbeResult& result) {
+    const auto id = queue_.Add(path.toStdString());
+    if (!id) {
+        return;
+    }
+    FitSession* session = queue_.SessionOf(*id);
+    if (result.HasValue()) {
+        session->SourceRead(*result);
+    } else {
+        session->SourceFailed(path.toStdString(), result.Error());
+    }
+    ShowSession();
+    GrowToForm();
+}
+
 void FitWindow::ShowSession() {
-    const FitForm& form = session_.Form();
-    factsLabel_->setText(Q(session_.FactsText()));
+    const FitForm& form = Current().Form();
+    // The file of the row shown, and the boxes its form holds.
+    const QString path = Q(Current().SourcePath());
+    const QString name = QFileInfo(path).fileName();
+    if (path.isEmpty()) {
+        fileLabel_->setText(tr("No video yet: drop one on this window, or open one."));
+    } else {
+        fileLabel_->setText(Current().Reading() ? tr("Reading %1…").arg(name) : name);
+    }
+    fileLabel_->setToolTip(path);
+    setWindowTitle(form.source ? tr("%1 — Quillmere Fit").arg(name) : tr("Quillmere Fit"));
+    {
+        const QSignalBlocker blockTarget(target_);
+        const int named = Current().TargetName().empty()
+                              ? target_->count() - 1
+                              : target_->findData(Q(Current().TargetName()));
+        if (named >= 0) {
+            target_->setCurrentIndex(named);
+        }
+        if (Current().TargetName().empty() && size_->text() != Q(Current().SizeAsTyped())) {
+            const QSignalBlocker blockSize(size_);
+            const QSignalBlocker blockUnit(unit_);
+            size_->setText(Q(Current().SizeAsTyped()));
+            unit_->setCurrentIndex(std::max(0, unit_->findData(Q(Current().UnitAsTyped()))));
+        }
+        const QSignalBlocker blockMargin(margin_);
+        if (std::abs(margin_->value() - Current().MarginPercent()) >= 0.005) {
+            margin_->setValue(Current().MarginPercent());
+        }
+    }
+    factsLabel_->setText(Q(Current().FactsText()));
     factsLabel_->setVisible(form.source.has_value());
-    typedBox_->setVisible(session_.ProberMissing());
+    typedBox_->setVisible(Current().ProberMissing());
 
     // The target, and the size beside it: a named target's own figure, greyed.
-    const bool typed = session_.TargetName().empty();
+    const bool typed = Current().TargetName().empty();
     size_->setEnabled(typed && !runner_.Running());
     unit_->setEnabled(typed && !runner_.Running());
     if (!typed) {
         if (const budget::TargetPreset* preset =
-                budget::FindTargetPreset(setup_.targets, session_.TargetName())) {
+                budget::FindTargetPreset(setup_.targets, Current().TargetName())) {
             const SizeShown shown = SizeOfTarget(*preset);
             const QSignalBlocker blockUnit(unit_);
             const QSignalBlocker blockSize(size_);
@@ -639,51 +813,74 @@ void FitWindow::ShowSession() {
             unit_->setCurrentIndex(std::max(0, unit_->findData(Q(shown.unit))));
         }
     }
-    const QString note = Q(session_.TargetNote());
+    const QString note = Q(Current().TargetNote());
     targetNote_->setText(note);
     targetNote_->setVisible(!note.isEmpty());
     {
         const QSignalBlocker block(container_);
         container_->setCurrentIndex(
-            std::max(0, container_->findData(Q(OfferOf(session_.ChosenContainer()).name))));
+            std::max(0, container_->findData(Q(OfferOf(Current().ChosenContainer()).name))));
     }
-    anyway_->setVisible(session_.AlreadyFits());
+    anyway_->setVisible(Current().AlreadyFits());
     {
         const QSignalBlocker block(anyway_);
-        anyway_->setChecked(session_.MakingAnyway());
+        anyway_->setChecked(Current().MakingAnyway());
     }
     ShowHeights();
-    audioBox_->Show(session_.Tracks(), runner_.Running(), height_, output_);
-    if (output_->text().trimmed() != Q(session_.Output())) {
+    audioBox_->Show(Current().Tracks(), runner_.Running(), height_, output_);
+    if (output_->text().trimmed() != Q(Current().Output())) {
         const QSignalBlocker block(output_);
-        output_->setText(Q(session_.Output()));
+        output_->setText(Q(Current().Output()));
     }
-    budget_->Show(session_);
-    job_->SetBlocked(stopping_ ? tr("The session is ending.") : Q(session_.Blocked()));
+    budget_->Show(Current());
+    ShowQueue();
+    const bool several = queue_.Rows().size() > 1;
+    QString blocked =
+        Q(queue_.Rows().empty() ? Current().Blocked() : queue_.Blocked(queue_.Selected()));
+    if (several) {
+        // Make starts the queue: it can go while any row waiting can.
+        const bool any =
+            std::any_of(queue_.Rows().begin(), queue_.Rows().end(), [this](const QueueRow& row) {
+                return row.state == RowState::Waiting &&
+                       (row.session->Reading() || queue_.Blocked(row.id).empty());
+            });
+        if (any) {
+            blocked.clear();
+        } else if (blocked.isEmpty()) {
+            blocked = tr("Nothing in the queue is waiting to be made: choose Make again on a row.");
+        }
+    }
+    job_->SetMakeText(several ? tr("&Make the files") : tr("&Make the file"));
+    job_->SetBlocked(stopping_ ? tr("The session is ending.") : blocked);
+    const BudgetPreview& preview = Current().Preview();
+    job_->SetEstimate(preview.plan && !runner_.Running()
+                          ? Q(EstimateText(WorkOf(*preview.plan, RequestOf(form).encoderPreset)))
+                          : QString());
     FitContentHeight();
 }
 
 void FitWindow::ShowHeights() {
-    const std::string source = session_.Form().source ? session_.Form().source->path : "";
+    const std::string source = Current().Form().source ? Current().Form().source->path : "";
     if (source != heightsFor_ || height_->count() == 0) {
         heightsFor_ = source;
         const QSignalBlocker block(height_);
         height_->clear();
         height_->addItem(tr("Best for this size"), kBestHeight);
-        const fit::SourceMedia* media = session_.Form().source ? &*session_.Form().source : nullptr;
+        const fit::SourceMedia* media =
+            Current().Form().source ? &*Current().Form().source : nullptr;
         const int own = media == nullptr        ? 0
                         : media->video.Turned() ? media->video.width
                                                 : media->video.height;
         height_->addItem(own > 0 ? tr("As the source (%1)").arg(own) : tr("As the source"), 0);
-        for (const int height : session_.Heights()) {
+        for (const int height : Current().Heights()) {
             height_->addItem(QString::number(height), height);
         }
     }
     const QSignalBlocker block(height_);
-    const std::optional<int> chosen = session_.ChosenHeight();
+    const std::optional<int> chosen = Current().ChosenHeight();
     height_->setItemText(0, chosen ? tr("Best for this size (%1)").arg(*chosen)
                                    : tr("Best for this size"));
-    const FitForm& form = session_.Form();
+    const FitForm& form = Current().Form();
     const int current = form.height ? *form.height : form.autoHeight ? kBestHeight : 0;
     height_->setCurrentIndex(std::max(0, height_->findData(current)));
 }
@@ -697,15 +894,44 @@ QString FitWindow::Result() const {
 }
 
 void FitWindow::Encode() {
-    if (stopping_ || runner_.Running()) {
+    if (stopping_ || runner_.Running() || queue_.Running()) {
         return;
     }
     ShowSession();
-    const BudgetPreview& preview = session_.Preview();
-    if (!session_.Blocked().empty() || !preview.plan || !session_.Form().source) {
+    // One video is made again as often as asked; a queue makes what waits.
+    if (queue_.Rows().size() == 1) {
+        queue_.Retry(queue_.Rows().front().id);
+    }
+    RunStep(queue_.Start());
+}
+
+void FitWindow::RunStep(NextStep step) {
+    if (stopping_ && step.kind == NextStep::Kind::Run) {
+        step = {};
+    }
+    if (step.kind == NextStep::Kind::Finished) {
+        SetEncodingControls(false);
+        ShowSession();
+        emit QueueEnded();
         return;
     }
-    fit::FitRequest request = RequestOf(session_.Form());
+    SetEncodingControls(true);
+    if (step.kind == NextStep::Kind::WaitForReading) {
+        ShowSession(); // the read's end goes on
+        return;
+    }
+    queue_.Select(step.id);
+    ShowSession();
+    const BudgetPreview& preview = Current().Preview();
+    const auto notMade = [this, &step](const QString& why) {
+        queue_.Ended(step.id, fit::JobEnd::OutputRefused, why.toStdString(), 0);
+        RunStep(queue_.Next());
+    };
+    if (!queue_.Blocked(step.id).empty() || !preview.plan || !Current().Form().source) {
+        notMade(tr("Not made: %1").arg(Q(queue_.Blocked(step.id))));
+        return;
+    }
+    fit::FitRequest request = RequestOf(Current().Form());
     request.ffmpeg = setup_.ffmpeg;
     request.ffprobe = setup_.ffprobe;
     std::error_code error;
@@ -717,14 +943,19 @@ void FitWindow::Encode() {
         question.button(QMessageBox::Yes)->setText(tr("&Replace"));
         question.setDefaultButton(QMessageBox::Cancel);
         if (question.exec() != QMessageBox::Yes || stopping_) {
+            notMade(
+                tr("Not made: %1 exists and was kept.").arg(Q(request.output.filename().string())));
             return;
         }
         request.replaceOutput = true;
     }
     Remember();
     keptOutput_ = request.output;
-    SetEncodingControls(true);
+    makingRow_ = step.id;
+    queue_.Began(step.id);
     job_->Start(preview.plan->EncodesAudio());
+    ShowQueue();
+    FitContentHeight(); // the estimate's line is gone
     runner_.Start(std::move(request), *preview.plan);
 }
 
@@ -742,26 +973,34 @@ void FitWindow::SetEncodingControls(bool encoding) {
                                          anyway_, audioBox_, output_, chooseButton_, typedBox_}) {
         control->setEnabled(!encoding);
     }
-    const bool typed = session_.TargetName().empty();
+    const bool typed = Current().TargetName().empty();
     size_->setEnabled(typed && !encoding);
     unit_->setEnabled(typed && !encoding);
 }
 
 void FitWindow::JobFinished(const fit::JobResult& result) {
-    SetEncodingControls(false);
+    const int id = std::exchange(makingRow_, 0);
     std::vector<std::string> left;
     for (const auto& path : runner_.LeftAfterCancel()) {
         left.push_back(path.string());
     }
-    session_.PictureChosen(result);
-    const ResultText text = session_.Result(result, left);
+    FitSession* session = queue_.SessionOf(id);
+    if (session != nullptr) {
+        session->PictureChosen(result);
+    }
+    const ResultText text = (session != nullptr ? *session : Current()).Result(result, left);
     const bool made = result.end == fit::JobEnd::Fitted;
+    queue_.Ended(id, result.end, text.summary, result.outputBytes);
+    SetEncodingControls(false);
     job_->Finish(text, made);
     ShowSession();
     if (!isActiveWindow()) {
         Notify(Q(text.summary));
     }
     emit EncodeEnded();
+    // The next row starts from the event loop, not from within the runner's signal.
+    QMetaObject::invokeMethod(
+        this, [this] { RunStep(queue_.Next()); }, Qt::QueuedConnection);
 }
 
 void FitWindow::Notify(const QString& text) {

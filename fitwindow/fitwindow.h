@@ -5,6 +5,7 @@
 // forwards each act of the user to it and shows what it says, runs the job
 // in the event loop and shows it in a JobView.
 
+#include "fitqueue.h"
 #include "fitsession.h"
 #include "fitsettings.h"
 #include "jobrunner.h"
@@ -33,6 +34,7 @@ namespace quillmere::fitwindow {
 
 class BudgetView;
 class JobView;
+class QueueView;
 class TracksView;
 
 struct FitWindowSetup {
@@ -51,15 +53,20 @@ public:
 
     // Opens `argument` (a path or a file:// address) as a drop would.
     void Open(const QString& argument);
+    // Opens several videos at once, each a row of the queue.
+    void OpenSeveral(const QStringList& arguments);
     // Shows what was read of `path`, or why it could not be read; what the
     // reader reports, and a way for tests to give known facts.
     void ShowSource(const QString& path, const fit::ProbeResult& result);
+    // The same for a video added to the queue, as a drop of it would.
+    void AddSource(const QString& path, const fit::ProbeResult& result);
     // The session is ending (SIGTERM): cancels an encode and cleans up, without asking.
     void StopForLogout();
 
-    [[nodiscard]] const FitSession& Session() const { return session_; }
-    [[nodiscard]] const BudgetPreview& Preview() const { return session_.Preview(); }
-    [[nodiscard]] const FitForm& Form() const { return session_.Form(); }
+    [[nodiscard]] const FitSession& Session() const { return queue_.Shown(); }
+    [[nodiscard]] const FitQueue& Queue() const { return queue_; }
+    [[nodiscard]] const BudgetPreview& Preview() const { return Session().Preview(); }
+    [[nodiscard]] const FitForm& Form() const { return Session().Form(); }
     [[nodiscard]] bool Encoding() const { return runner_.Running(); }
     [[nodiscard]] const JobRunner& Runner() const { return runner_; }
     [[nodiscard]] QString Message() const; // the window's latest word to the user
@@ -69,6 +76,7 @@ public:
 signals:
     void SourceRead();  // a file was read, or could not be
     void EncodeEnded(); // the job ended, however it ended
+    void QueueEnded();  // the queue stopped: nothing is left to make, or it was cancelled
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +99,13 @@ private:
     void ChooseFile();
     void ChooseOutput();
     void OpenPath(const QString& path);
+    void AddPaths(const QStringList& paths, const QStringList& errors);
+    void ReadNext();
+    void SelectRow(int id);
+    void RemoveRow(int id);
+    void ShowQueue();
+    void RunStep(NextStep step);
+    [[nodiscard]] FitSession& Current() { return queue_.Shown(); }
     void ShowSession();
     void ShowHeights();
     void SizeTyped();
@@ -106,7 +121,9 @@ private:
 
     FitWindowSetup setup_;
     FitSettings settings_;
-    FitSession session_;
+    FitQueue queue_;
+    int readingRow_ = 0; // the row whose file is being read; -1: a removed row's
+    int makingRow_ = 0;  // the row whose job runs
     SourceReader reader_;
     JobRunner runner_;
     bool stopping_ = false;
@@ -137,6 +154,7 @@ private:
     QPushButton* chooseButton_ = nullptr;
     BudgetView* budget_ = nullptr;
     JobView* job_ = nullptr;
+    QueueView* queueView_ = nullptr;
     TAnnouncer* announcer_ = nullptr;
 };
 

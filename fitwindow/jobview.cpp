@@ -31,6 +31,13 @@ JobView::JobView(TAnnouncer* announcer, QWidget* parent) : QWidget(parent), anno
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details_->hide();
 
+    estimate_ = new QLabel(this);
+    estimate_->setWordWrap(true);
+    estimate_->setAccessibleDescription(tr("How long it takes"));
+    estimate_->setToolTip(tr("From the encoders' speed measured on a typical computer; the job's "
+                             "own pace takes over once it runs"));
+    estimate_->hide();
+
     make_ = new QPushButton(tr("&Make the file"), this);
     make_->setDefault(true); // Enter starts it (the window passes Enter on)
     cancel_ = new QPushButton(tr("&Cancel"), this);
@@ -51,7 +58,8 @@ JobView::JobView(TAnnouncer* announcer, QWidget* parent) : QWidget(parent), anno
     layout->addWidget(bar_, 0, 0);
     layout->addWidget(status_, 1, 0);
     layout->addWidget(details_, 2, 0);
-    layout->addLayout(buttons, 3, 0);
+    layout->addWidget(estimate_, 3, 0);
+    layout->addLayout(buttons, 4, 0);
     connect(make_, &QPushButton::clicked, this, &JobView::MakeClicked);
     connect(cancel_, &QPushButton::clicked, this, &JobView::CancelClicked);
     connect(open_, &QPushButton::clicked, this, &JobView::OpenClicked);
@@ -65,7 +73,25 @@ void JobView::SetBlocked(const QString& why) {
     make_->setToolTip(why);
 }
 
+void JobView::SetEstimate(const QString& text) {
+    if (estimate_->text() != text) {
+        estimate_->setText(text);
+    }
+    estimate_->setVisible(!text.isEmpty() && !progress_);
+}
+
+void JobView::SetMakeText(const QString& text) {
+    if (make_->text() != text) {
+        make_->setText(text);
+    }
+}
+
+QString JobView::Estimate() const {
+    return estimate_->isVisible() || !estimate_->isHidden() ? estimate_->text() : QString();
+}
+
 void JobView::Start(bool encodesAudio) {
+    estimate_->hide();
     progress_.emplace(encodesAudio);
     clock_.start();
     lastAnnouncedTry_ = 0;

@@ -29,6 +29,10 @@ public:
 
     // Make the file can go, or why not (said to screen readers on the button).
     void SetBlocked(const QString& why);
+    // The time the job will take, said before it starts; empty when unknown.
+    void SetEstimate(const QString& text);
+    // "Make the file", or "Make the files" for a queue.
+    void SetMakeText(const QString& text);
     // A job starts; it begins with an audio pass when `encodesAudio`.
     void Start(bool encodesAudio);
     void Progress(const fit::JobProgress& progress);
@@ -42,6 +46,9 @@ public:
     void AddToResult(const QString& line);
 
     [[nodiscard]] QString Result() const;
+    [[nodiscard]] QString Estimate() const;
+    // The running job's share done, 0 to 100.
+    [[nodiscard]] int Percent() const { return progress_ ? progress_->Percent() : 0; }
     [[nodiscard]] QPushButton* MakeButton() const { return make_; }
     [[nodiscard]] QPushButton* CancelButton() const { return cancel_; }
 
@@ -61,6 +68,7 @@ private:
     QProgressBar* bar_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* details_ = nullptr;
+    QLabel* estimate_ = nullptr;
     QPushButton* make_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* open_ = nullptr;

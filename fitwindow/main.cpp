@@ -34,9 +34,10 @@ int main(int argc, char* argv[]) {
 
     window.show();
     window.activateWindow();
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        window.Open(arguments.at(1));
+    // Several videos given make a queue.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (!arguments.isEmpty()) {
+        window.OpenSeveral(arguments);
     }
     return QApplication::exec();
 }

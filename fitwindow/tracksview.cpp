@@ -74,8 +74,10 @@ void TracksView::Show(const std::vector<TrackOffer>& offers, bool running, QWidg
             row->choice->addItem(tr("Leave out"));
             row->choice->setAccessibleName(tr("%1: what becomes of it").arg(name));
             row->kbps = new QSpinBox(this);
-            row->kbps->setRange(8, 512);
-            row->kbps->setToolTip(tr("From 8 to 512 kbit/s"));
+            // Any rate can be typed; one out of range is said under the budget.
+            row->kbps->setRange(0, 99'999);
+            row->kbps->setToolTip(
+                tr("From %1 to %2 kbit/s").arg(kLowestTrackKbps).arg(kHighestTrackKbps));
             row->kbps->setSuffix(QStringLiteral(" kbit/s"));
             row->kbps->setAccessibleName(tr("%1: rate to re-encode at").arg(name));
             row->reason = new QLabel(this);

@@ -307,7 +307,8 @@ TEST_P(IndexTest, GivesTheFactsThatReadingEveryPacketGives) {
 }
 INSTANTIATE_TEST_SUITE_P(Files, IndexTest,
                          testing::Values("aac.mp4", "whole.mp4", "whole-faststart.mp4",
-                                         "bframes.mp4", "vfr.mp4", "two-tracks.mov"),
+                                         "bframes.mp4", "vfr.mp4", "two-tracks.mov", "whole.mkv",
+                                         "opus-aac.mkv", "vfr.mkv", "opus.webm"),
                          [](const testing::TestParamInfo<const char*>& row) {
                              std::string name = row.param;
                              for (char& c : name) {
@@ -375,8 +376,10 @@ TEST(SourceProbeTest, APipeADeviceAndASocketAreRefusedInWords) {
 struct FakeRow {
     const char* name;
     const char* script; // the fake's body, after #!/bin/sh
-    const char* file;   // the source handed to it: an MP4 is described first
-    const char* says;   // a part of the message
+    // The source handed to it: a whole MP4 or Matroska file is described
+    // first; a cut Matroska file has its packets listed.
+    const char* file;
+    const char* says; // a part of the message
 };
 void PrintTo(const FakeRow& row, std::ostream* out) {
     *out << row.name;
@@ -404,16 +407,16 @@ TEST_P(FakeProberTest, IsEndedAndSaidInWords) {
 const FakeRow kFakes[] = {
     {"DescriptionFlood", R"(printf '{"streams": ['; yes '{"index": 0},')", "whole.mp4",
      "ffprobe's description passed 1 MiB"},
-    {"DescriptionFloodWithPackets", R"(printf '{"format": {"x": "'; yes)", "whole.mkv",
+    {"DescriptionFloodWithPackets", R"(printf '{"format": {"x": "'; yes)", "cut.mkv",
      "ffprobe's description passed 1 MiB"},
-    {"GarbageForPackets", "yes garbage", "whole.mkv", "is not a JSON object"},
+    {"GarbageForPackets", "yes garbage", "cut.mkv", "is not a JSON object"},
     {"StderrFlood",
      "head -c 200000000 /dev/zero | tr '\\0' x >&2; "
      "echo >&2; echo 'file:x: Invalid data found when processing input' >&2; exit 1",
      "whole.mkv", "Invalid data found when processing input"},
     {"Hangs", "exec sleep 600", "whole.mp4", "ffprobe made no progress for 0.5 s"},
     {"HangsAfterSomePackets",
-     R"(printf '{"packets": [ { "stream_index": 0, "size": "4" }'; exec sleep 600)", "whole.mkv",
+     R"(printf '{"packets": [ { "stream_index": 0, "size": "4" }'; exec sleep 600)", "cut.mkv",
      "ffprobe made no progress for 0.5 s"},
 };
 INSTANTIATE_TEST_SUITE_P(Fakes, FakeProberTest, testing::ValuesIn(kFakes), FakeName);

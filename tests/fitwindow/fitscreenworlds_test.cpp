@@ -122,6 +122,17 @@ QStringList MeasureWorld() {
     emit const_cast<quillmere::fitwindow::JobRunner&>(window.Runner()).Finished(done);
     QApplication::processEvents();
     problems << Measured(window, QStringLiteral("the job done"));
+
+    // A queue of three: the one made, and two more waiting, the last with the longest name.
+    quillmere::fit::SourceMedia second = Film();
+    second.path = "/home/someone/Videos/beach.mp4";
+    window.AddSource(QString::fromStdString(second.path), second);
+    quillmere::fit::SourceMedia third = Film();
+    third.path =
+        "/home/someone/Videos/The whole of the wedding, from the church to the last dance.mkv";
+    window.AddSource(QString::fromStdString(third.path), third);
+    QApplication::processEvents();
+    problems << Measured(window, QStringLiteral("a queue of three"));
     return problems;
 }
 

@@ -86,6 +86,59 @@ TEST(Margin, HalfTheLimitAndAboveIsSaid) {
     EXPECT_NE(MarginProblem(99)->find("99 %"), std::string::npos);
 }
 
+// Values typed out of range are said, with what is accepted, and hold Make
+// the file; the edges of what is accepted pass.
+struct OutOfRange {
+    const char* name;
+    double margin;
+    int kbps;         // track 1's rate, re-encoded; 0: the usual rate
+    const char* said; // in Blocked() and the messages; empty: nothing held
+};
+
+class TypedOutOfRange : public testing::TestWithParam<OutOfRange> {};
+
+TEST_P(TypedOutOfRange, IsSaidWithWhatIsAccepted) {
+    FitSession session(Targets());
+    session.StartReading("/videos/clip.mp4");
+    session.SourceRead(Clip());
+    session.ChooseTarget("discord");
+    session.SetMargin(GetParam().margin);
+    if (GetParam().kbps != 0) {
+        session.ChooseTrack(0, AudioChoice::Encode);
+        session.SetTrackKbps(0, GetParam().kbps);
+    }
+    const std::string said = GetParam().said;
+    if (said.empty()) {
+        EXPECT_EQ(session.Blocked(), "");
+        EXPECT_FALSE(session.MessagesAreProblems());
+        return;
+    }
+    EXPECT_NE(session.Blocked().find(said), std::string::npos) << session.Blocked();
+    const auto lines = session.Messages();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(said) != line.npos; }));
+    EXPECT_TRUE(session.MessagesAreProblems());
+}
+
+const OutOfRange kOutOfRange[] = {
+    {"MarginOf99", 99, 0,
+     "A margin of 99 % leaves more than half the limit unused: from 0 % to "
+     "under 50 % is accepted"},
+    {"MarginOver100", 150, 0, "A margin of 150 %"},
+    {"MarginBelow0", -1, 0, "A margin below 0 % cannot be kept"},
+    {"MarginJustUnderHalf", 49.99, 0, ""},
+    {"RateTooHigh", 0.5, 600,
+     "Track 1 cannot be re-encoded at 600 kbit/s: a rate from 8 to 512 kbit/s is accepted."},
+    {"RateTooLow", 0.5, 7, "Track 1 cannot be re-encoded at 7 kbit/s"},
+    {"RateAtTheTop", 0.5, 512, ""},
+    {"RateAtTheBottom", 0.5, 8, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Form, TypedOutOfRange, testing::ValuesIn(kOutOfRange),
+                         [](const testing::TestParamInfo<OutOfRange>& row) {
+                             return std::string(row.param.name);
+                         });
+
 TEST(Targets, ReadAsWordsWithTheirSize) {
     const auto targets = Targets();
     EXPECT_EQ(TargetLabel(targets.presets[0]), "Discord upload, free account — 20 MB");
@@ -369,7 +422,9 @@ TEST_F(SessionTest, TheBudgetsPartsReadInPlainWords) {
     session.ChooseTarget("discord");
     const auto parts = session.PartTexts();
     ASSERT_EQ(parts.size(), kBudgetParts.size());
-    EXPECT_EQ(parts[3], "Kept free (margin): 200 kB (1 %)");
+    // The default margin, as the window's box starts with it.
+    EXPECT_EQ(session.Form().marginPercent, budget::kDefaultMarginPercent);
+    EXPECT_EQ(parts[3], "Kept free (margin): 100 kB (0.5 %)");
     EXPECT_EQ(session.RateText().rfind("Video: ", 0), 0U);
     EXPECT_NE(session.RateText().find(" at 960×540"), std::string::npos) << session.RateText();
     EXPECT_NE(session.RateDetails().find("bits per pixel"), std::string::npos);

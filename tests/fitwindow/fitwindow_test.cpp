@@ -5,6 +5,7 @@
 #include "clipmaker.h"
 #include "droppedfiles.h"
 #include "fitwindow.h"
+#include "queueview.h"
 #include "stopsignals.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <csignal>
@@ -225,7 +227,7 @@ private slots:
         QVERIFY2(window.Message().startsWith(QStringLiteral("This file cannot be read as a video")),
                  qPrintable(window.Message()));
 
-        // Drops: several files, an address on the web, a folder, a pipe.
+        // Drops: none of several usable, an address on the web, a folder, a pipe.
         const QString fifo = dir_.filePath("pipe");
         QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
         struct Drop {
@@ -233,7 +235,8 @@ private slots:
             QString said;
         };
         const QList<Drop> drops{
-            {{QUrl::fromLocalFile(clip_), QUrl::fromLocalFile(text)}, "2 files were dropped"},
+            {{QUrl(QStringLiteral("https://example.org/a.mp4")), QUrl::fromLocalFile(dir_.path())},
+             "is a folder"},
             {{QUrl(QStringLiteral("https://example.org/clip.mp4"))}, "not a file on this computer"},
             {{QUrl::fromLocalFile(dir_.path())}, "is a folder"},
             // ffprobe would wait on a pipe for ever.
@@ -397,7 +400,7 @@ private slots:
         QVERIFY2(window.Result().startsWith(QStringLiteral("Done: clip-tiny.mp4 is 390 kB of the "
                                                            "400 kB limit (98 %)")),
                  qPrintable(window.Result()));
-        auto* progress = window.findChild<QProgressBar*>();
+        auto* progress = Named<QProgressBar>(window, QStringLiteral("Encoding progress"));
         QVERIFY(progress->isVisible() && progress->value() == 100);
 
         // A file that cannot be read: no bar, no result, no name for the last clip.
@@ -430,6 +433,53 @@ private slots:
         }
         QVERIFY(said);
         QLocale::setDefault(before);
+    }
+
+    void aSecondVideoMakesAQueueWhoseRowsKeepTheirChoices() {
+        FitWindow window(Setup());
+        window.show();
+        OpenAndWait(window, clip_);
+        ChooseTarget(window, QStringLiteral("discord")); // whatever an earlier test left
+        auto* view = window.findChild<quillmere::fitwindow::QueueView*>();
+        QVERIFY(view && !view->isVisible());
+        QVERIFY(Button(window, QStringLiteral("&Make the file")));
+        QComboBox* container = nullptr;
+        for (QComboBox* box : window.findChildren<QComboBox*>()) {
+            if (box->findData(QStringLiteral("webm")) >= 0) {
+                container = box;
+            }
+        }
+        QVERIFY(container);
+        container->setCurrentIndex(container->findData(QStringLiteral("mkv")));
+
+        // A second video, with the first one's choices.
+        quillmere::fit::SourceMedia other = *window.Form().source;
+        other.path = dir_.filePath("other.mp4").toStdString();
+        window.AddSource(QString::fromStdString(other.path), other);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->Rows()->topLevelItemCount(), 2);
+        QVERIFY(Button(window, QStringLiteral("&Make the files")));
+        QCOMPARE(view->Rows()->topLevelItem(1)->text(1), QStringLiteral("other-discord.mkv"));
+
+        // Selected, its form is shown and edited; the first keeps its own.
+        view->Rows()->setCurrentItem(view->Rows()->topLevelItem(1));
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("other.mp4")));
+        container->setCurrentIndex(container->findData(QStringLiteral("mp4")));
+        QCOMPARE(view->Rows()->topLevelItem(1)->text(1), QStringLiteral("other-discord.mp4"));
+        view->Rows()->setCurrentItem(view->Rows()->topLevelItem(0));
+        QCOMPARE(container->currentData().toString(), QStringLiteral("mkv"));
+        QCOMPARE(QString::fromStdString(window.Form().output.filename().string()),
+                 QStringLiteral("clip-discord.mkv"));
+
+        // Removed, the window is as it was with one video.
+        view->Rows()->setCurrentItem(view->Rows()->topLevelItem(1));
+        QPushButton* remove = Button(window, QStringLiteral("&Remove"));
+        QVERIFY(remove && remove->isEnabled());
+        remove->click();
+        QCOMPARE(window.Queue().Rows().size(), std::size_t{1});
+        QVERIFY(!view->isVisible());
+        QVERIFY(Button(window, QStringLiteral("&Make the file")));
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("clip.mp4")));
     }
 
     void keysAndTheWheelWorkAsOnTheDesktop() {
