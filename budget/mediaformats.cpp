@@ -16,7 +16,7 @@ std::vector<std::string> X264Options(int pass, std::string_view preset, Int128 v
     // came out between -2.4 % and +1.0 %; both together between -1.8 % and
     // -0.2 %.
     std::vector<std::string> options{"-preset", std::string(preset), "-x264-params", "ratetol=0.1"};
-    if (pass == 2) {
+    if (pass != 1) {
         options.insert(options.end(), {"-maxrate", ToDecimalString(videoBitsPerSecond * 145 / 100),
                                        "-bufsize", ToDecimalString(videoBitsPerSecond * 2)});
     }
@@ -55,6 +55,9 @@ std::vector<std::string> X265Options(int pass, std::string_view preset,
     // log-level=error keeps x265's banner out of the encoder's words;
     // info=0 leaves out the SEI that lists every x265 option, 2.4 KB of a
     // 40 kB file that no player shows.
+    if (pass == 0) {
+        return {"-preset", std::string(preset), "-x265-params", "log-level=error:info=0"};
+    }
     return {"-preset", std::string(preset), "-x265-params",
             "pass=" + std::to_string(pass) + ":stats=" + ListValue(passLog.string() + "-0.log") +
                 ":log-level=error:info=0"};

@@ -42,8 +42,9 @@ struct VideoCodecFacts {
     bool ffmpegPasses;
     // The encoder's options for pass 1 or 2 at a preset word and the video
     // rate asked (-b:v), beside -b:v (and -pass and -passlogfile where
-    // ffmpegPasses). `passLog` is the prefix of every file the passes write:
-    // it names files beginning with it only.
+    // ffmpegPasses); pass 0 is a single pass with the second's rate control
+    // and no statistics, as a short sample is encoded. `passLog` is the prefix of every file the
+    // passes write: it names files beginning with it only.
     std::vector<std::string> (*passOptions)(int pass, std::string_view preset,
                                             Int128 videoBitsPerSecond,
                                             const std::filesystem::path& passLog);

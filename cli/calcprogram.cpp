@@ -201,7 +201,8 @@ Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
     // What was answered so far is shown before the job starts.
     streams.out << streams.answer.str() << std::flush;
     streams.answer.str("");
-    const EncodeEnd end = RunEncode(fit, plan, streams.out, streams.err, settings.stderrIsTerminal);
+    const EncodeEnd end =
+        RunEncode(fit, plan, streams.out, streams.err, settings.stderrIsTerminal, request->explain);
     return {end.outcome, end.message};
 }
 

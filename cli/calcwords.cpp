@@ -207,8 +207,23 @@ constexpr std::array kWords{
          .needs = "--encode"},
     Word{.name = "--scale",
          .form = Form::Target,
-         .valueName = "HEIGHT",
-         .help = "encode at this picture height, keeping the shape (never above the source's)",
+         .valueName = "HEIGHT|auto",
+         .help = "encode at this picture height, keeping the shape (never above the source's); "
+                 "auto: the height that looks best at the budget",
+         .manual = "Encode at HEIGHT pixels of the picture as it is shown (a turned phone clip's "
+                   "height is its long side), keeping its shape in square pixels, even sizes "
+                   "as 4:2:0 needs; never above the source's own height. Without --scale the "
+                   "source's height is kept. auto chooses among the source's own height and "
+                   "the common heights below it (--explain lists them), each "
+                   "also at half the frame rate for a source of 48 fps or more unless --fps is "
+                   "given: before the first pass, a short sample of the cut (a tenth of it, "
+                   "in up to three pieces) is encoded in one pass at the budgeted rate and "
+                   "compared with the source at its own size by SSIM: at the source's size, "
+                   "at the largest size with bits to spare, then at the neighbours of the best "
+                   "so far until it has both measured; no size below one with bits enough "
+                   "that none smaller could look better. The size that measured best is "
+                   "made; figures within the samples' noise go to the larger. "
+                   "--explain lists the sizes with their figures and says why one was chosen.",
          .needs = "--from"},
     Word{.name = "--start",
          .form = Form::Target,
@@ -312,6 +327,8 @@ constexpr std::array kExamples{
         Form::Target,
         "--from film.mkv --limit 700MiB --audio-track copy none --scale 720 --encode film-cd.mp4",
         ""},
+    Example{Form::Target, "--from clip.mp4 --limit 8MB --scale auto --encode small.mp4 --explain",
+            "the picture size that looks best"},
 };
 
 constexpr std::string_view kUnits =

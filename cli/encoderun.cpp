@@ -1,6 +1,7 @@
 #include "encoderun.h"
 
 #include "picturewarning.h"
+#include "quantitytext.h"
 #include "stopsignals.h"
 
 #include <array>
@@ -75,8 +76,29 @@ Outcome OutcomeOf(fit::JobEnd end, int signal) {
     return signal == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
 }
 
+void WriteHeightChoice(std::ostream& out, const fit::JobResult& result) {
+    if (!result.heightChoice) {
+        return;
+    }
+    for (std::size_t i = 0; i < result.heightCandidates.size(); ++i) {
+        const fit::HeightCandidate& candidate = result.heightCandidates[i];
+        out << "sampled   " << fit::CandidateText(candidate) << ", "
+            << DecimalText(candidate.bitsPerPixel, 3) << " bits per pixel: "
+            << (candidate.ssim
+                    ? "SSIM " +
+                          DecimalText(budget::Rational(static_cast<budget::Int128>(
+                                                           std::llround(*candidate.ssim * 1000)),
+                                                       1000),
+                                      3)
+                : candidate.sampleFailed ? std::string("no figure")
+                                         : std::string("not tried"))
+            << (i == result.heightChoice->chosen ? "  <- chosen" : "") << "\n";
+    }
+    out << "chosen    " << result.heightChoice->why << "\n";
+}
+
 EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, std::ostream& out,
-                    std::ostream& err, bool terminal) {
+                    std::ostream& err, bool terminal, bool explain) {
     const StopSignals signals;
     constexpr int kBarWidth = 24;
     bool barShown = false;
@@ -115,6 +137,9 @@ EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan, st
     fit::RunFitJob(job, signals.WakeFd(), [] { return StopSignals::Caught() != 0; });
     endBar();
     const fit::JobResult& result = job.Result();
+    if (explain) {
+        WriteHeightChoice(out, result);
+    }
     EncodeEnd end;
     end.outcome = OutcomeOf(result.end, StopSignals::Caught());
     if (result.end == fit::JobEnd::Fitted) {

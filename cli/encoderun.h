@@ -19,8 +19,14 @@ struct EncodeEnd {
 // `terminal`: stderr is a terminal, so the progress is drawn as a bar.
 // The last line on `out` says the size, the limit, how full the file is and
 // how many tries it took.
+// With `explain`, --scale auto's sizes are listed on `out` once chosen, with
+// their figures and the reason for the choice.
 [[nodiscard]] EncodeEnd RunEncode(const fit::FitRequest& request, const fit::FitPlan& plan,
-                                  std::ostream& out, std::ostream& err, bool terminal);
+                                  std::ostream& out, std::ostream& err, bool terminal,
+                                  bool explain = false);
+
+// --scale auto's sizes as measured, and the one chosen: for --explain.
+void WriteHeightChoice(std::ostream& out, const fit::JobResult& result);
 
 // The outcome of a job's end (and of the signal that stopped it).
 [[nodiscard]] Outcome OutcomeOf(fit::JobEnd end, int stopSignal);

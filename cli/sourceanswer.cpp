@@ -1,5 +1,6 @@
 #include "sourceanswer.h"
 
+#include "picturesample.h"
 #include "quantitytext.h"
 
 namespace quillmere::cli {
@@ -98,6 +99,20 @@ void WriteSourceExplanation(std::ostream& out, const fit::SourceMedia& source,
     out << "pixels    " << DecimalText(fit::BitsPerPixel(plan, plan.firstKbps), 3)
         << " bits per pixel per frame at " << budget::ToDecimalString(plan.firstKbps)
         << " kbit/s\n";
+    if (!plan.heightCandidates.empty()) {
+        const fit::SampleSpan span = fit::SampleSpanOf(plan.videoSeconds);
+        out << "scale     auto: some of the sizes below are tried, each by a "
+            << DecimalText(span.TotalSeconds(), 3) << " s sample encoded at the budgeted rate"
+            << " and compared with the source, before the first pass\n";
+        bool enough = false;
+        for (const fit::HeightCandidate& candidate : plan.heightCandidates) {
+            out << "candidate " << fit::CandidateText(candidate) << ", "
+                << DecimalText(candidate.bitsPerPixel, 3) << " bits per pixel"
+                << (candidate.sourceHeight ? " (the source's size)" : "")
+                << (enough ? ", not tried: a larger one has enough" : "") << "\n";
+            enough = enough || candidate.bitsPerPixel >= fit::kEnoughBitsPerPixel;
+        }
+    }
     if (plan.sourceCeilingKbps) {
         out << "ceiling   the limit allows " << budget::ToDecimalString(plan.budget.videoKbps)
             << " kbit/s, above the source's own "

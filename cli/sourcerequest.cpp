@@ -191,11 +191,13 @@ OrRefusal<SourceRequest> ReadSourceRequest(const GivenWords& given,
     fit.keepInterlaced = given.Has("--keep-interlaced");
     fit.shrink = given.Has("--shrink");
     fit.framesPerSecond = duration->framesPerSecond;
-    if (given.Has("--scale")) {
+    if (given.Has("--scale") && given.Value("--scale") == "auto") {
+        fit.scaleAuto = true;
+    } else if (given.Has("--scale")) {
         const std::optional<int> height = WholeIn(given.Value("--scale"), 2, 8640);
         if (!height) {
             return Refuse("--scale: " + Quoted(given.Value("--scale")) +
-                          " is not a picture height in whole pixels, from 2 to 8640");
+                          " is not a picture height in whole pixels, from 2 to 8640, nor auto");
         }
         fit.scaleHeight = *height;
     }

@@ -1,6 +1,7 @@
 #include "fitjob.h"
 
 #include "picturequality.h"
+#include "picturesample.h"
 #include "quantityparsing.h"
 #include "sourceprobe.h"
 #include "tryjudge.h"
@@ -24,7 +25,7 @@ using budget::Rational;
 constexpr std::size_t kKeptErrorBytes = 8192;
 constexpr std::size_t kShownErrorLines = 8;
 // The names of the job's files in its folder, as JobFolder registers them.
-const std::vector<std::string> kWorkNames{"audio", "pass*", "try", "best"};
+const std::vector<std::string> kWorkNames{"audio", "pass*", "try", "best", "sample"};
 // Below this much free space a failed or short pass is a full disk's doing:
 // ffmpeg 5.1 reports one as many other things ("moov atom not found", a stats
 // file that could not be written), or not at all.
@@ -75,6 +76,10 @@ std::string_view JobStateName(JobState state) {
         return "audio";
     case JobState::MeasuringAudio:
         return "measuring the audio";
+    case JobState::SamplingPicture:
+        return "trying picture sizes";
+    case JobState::MeasuringSample:
+        return "measuring a picture size";
     case JobState::FirstPass:
         return "first pass";
     case JobState::SecondPass:
@@ -98,7 +103,8 @@ std::string_view JobStateName(JobState state) {
 FitJob::FitJob(FitRequest request, FitPlan plan, JobEvents events,
                std::unique_ptr<ChildRunner> runner)
     : request_(std::move(request)), plan_(std::move(plan)), events_(std::move(events)),
-      runner_(std::move(runner)), streams_(plan_.streams), firstKbps_(plan_.firstKbps) {}
+      runner_(std::move(runner)), streams_(plan_.streams), firstKbps_(plan_.firstKbps),
+      candidates_(plan_.heightCandidates) {}
 
 FitJob::~FitJob() {
     if (!Finished() && state_ != JobState::NotStarted) {
@@ -183,10 +189,11 @@ void FitJob::Start() {
     paths_.passLogPrefix = folder_->File(kWorkNames[1]);
     paths_.tryOutput = folder_->File(kWorkNames[2]);
     static_cast<void>(folder_->File(kWorkNames[3]));
+    static_cast<void>(folder_->File(kWorkNames[4]));
     if (plan_.EncodesAudio()) {
         Launch(JobState::AudioPass, AudioPassCommand(request_, plan_, paths_), true);
     } else {
-        StartFirstPass();
+        AfterBudget();
     }
 }
 
@@ -315,6 +322,13 @@ bool FitJob::DiskLooksFull() const {
 
 void FitJob::ChildEnded(const platform::ChildExit& exit) {
     const std::string program = std::filesystem::path(command_.front()).filename().string();
+    if (state_ == JobState::SamplingPicture || state_ == JobState::MeasuringSample) {
+        // A sample that fails costs its figure: the job goes on without it,
+        // and the encode proper says what is wrong if anything is.
+        AfterSample(exit.Succeeded() &&
+                    childErr_.find("No space left on device") == std::string::npos);
+        return;
+    }
     if (state_ == JobState::MeasuringPicture) {
         // A figure for people: a measure that fails costs the figure, not the file.
         if (exit.Succeeded()) {
@@ -425,7 +439,78 @@ void FitJob::AfterMeasuring() {
         }
         events_.note(line + "; video planned at " + KbpsText(firstKbps_));
     }
+    AfterBudget();
+}
+
+void FitJob::AfterBudget() {
+    if (candidates_.empty() || result_.heightChoice) {
+        StartFirstPass();
+        return;
+    }
+    for (HeightCandidate& candidate : candidates_) {
+        candidate.bitsPerPixel =
+            Rational(firstKbps_ * 1000) /
+            (Rational(candidate.width) * Rational(candidate.height) * candidate.framesPerSecond);
+    }
+    SampleNext();
+}
+
+void FitJob::SampleNext() {
+    const std::filesystem::path sample = folder_->Path() / kWorkNames[4];
+    std::error_code ignored;
+    std::filesystem::remove(sample, ignored);
+    if (const std::optional<std::size_t> next = NextToMeasure(candidates_)) {
+        sampling_ = *next;
+        Launch(JobState::SamplingPicture,
+               SampleEncodeCommand(request_, plan_, candidates_[sampling_], firstKbps_, sample),
+               false);
+        return;
+    }
+    const HeightChoice choice = ChooseHeight(candidates_);
+    const HeightCandidate& chosen = candidates_[choice.chosen];
+    result_.heightCandidates = candidates_;
+    result_.heightChoice = choice;
+    plan_ = AtCandidate(plan_, chosen);
+    if (events_.note) {
+        events_.note("picture: " + choice.why);
+    }
+    if (chosen.halvedRate) {
+        // Fewer frames, less of the container's overhead: the budget again.
+        streams_.framesPerSecond = plan_.framesPerSecond;
+        const budget::TargetBudget measured =
+            budget::SolveVideoRate(streams_, request_.limitBytes, request_.marginPercent);
+        if (measured.Fits()) {
+            firstKbps_ = measured.videoKbps;
+            if (plan_.sourceCeilingKbps) {
+                firstKbps_ = std::min(firstKbps_, *plan_.sourceCeilingKbps);
+            }
+        }
+    }
     StartFirstPass();
+}
+
+void FitJob::AfterSample(bool succeeded) {
+    HeightCandidate& candidate = candidates_[sampling_];
+    if (succeeded && state_ == JobState::SamplingPicture) {
+        Launch(JobState::MeasuringSample,
+               SampleSsimCommand(request_, plan_, candidate, folder_->Path() / kWorkNames[4]),
+               false);
+        return;
+    }
+    candidate.ssim = succeeded ? ReadSsim(childErr_) : std::nullopt;
+    candidate.sampleFailed = !candidate.ssim;
+    if (events_.note) {
+        events_.note(
+            "sample at " + CandidateText(candidate) + " (" +
+            budget::ToFixedString(candidate.bitsPerPixel, 3) + " bits per pixel): " +
+            (candidate.ssim
+                 ? "SSIM " + budget::ToFixedString(
+                                 Rational(static_cast<Int128>(std::llround(*candidate.ssim * 1000)),
+                                          1000),
+                                 3)
+                 : std::string("not measured")));
+    }
+    SampleNext();
 }
 
 void FitJob::StartFirstPass() {

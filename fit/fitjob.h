@@ -9,6 +9,8 @@
 // States and the files that exist in each, all in the job's own folder:
 //   AudioPass       encoding the audio tracks once      audio (being written)
 //   MeasuringAudio  reading the audio's real bytes      audio
+//   SamplingPicture a sample at a candidate size        audio, sample (being written)
+//   MeasuringSample the sample against the source       audio, sample
 //   FirstPass       the encoder's statistics            audio, pass logs
 //   SecondPass      try n at a rate                     audio, pass logs, try, best
 //   Judging         the try's streams, packet by packet  audio, pass logs, try, best
@@ -19,7 +21,9 @@
 // "best" is the fitting file kept so far; a try replaces it only when it fits,
 // is whole and is larger. No state leaves a file over the limit, or one cut
 // short, under the final name. Which try is kept and what comes next is the
-// try policy's (trypolicy.h); children start through a ChildRunner.
+// try policy's (trypolicy.h); children start through a ChildRunner. The two
+// sampling states run, for --scale auto only, once for each candidate size
+// that heightchoice.h asks to measure.
 
 #include "childrunner.h"
 #include "fitplan.h"
@@ -43,6 +47,8 @@ enum class JobState {
     NotStarted,
     AudioPass,
     MeasuringAudio,
+    SamplingPicture,
+    MeasuringSample,
     FirstPass,
     SecondPass,
     Judging,
@@ -87,6 +93,9 @@ struct JobResult {
     std::string failedCommand;                 // the command that failed, to repeat it
     bool outputExists = false;                 // refused: the output exists and may be replaced
     std::optional<double> pictureSsim;         // the kept file's likeness to the source, 0 to 1
+    // --scale auto: the candidates with their figures, and the one chosen.
+    std::vector<HeightCandidate> heightCandidates;
+    std::optional<HeightChoice> heightChoice;
 };
 
 struct JobEvents {
@@ -131,6 +140,9 @@ private:
     void CheckStall();
     void AfterAudioPass();
     void AfterMeasuring();
+    void AfterBudget();
+    void SampleNext();
+    void AfterSample(bool measured);
     void StartFirstPass();
     void StartTry(budget::Int128 kbps);
     void AfterTry();
@@ -163,6 +175,8 @@ private:
     budget::Int128 tryKbps_ = 0;
     std::int64_t tryBytes_ = 0;
     std::optional<TryRecord> best_;
+    std::vector<HeightCandidate> candidates_; // --scale auto's, with their figures
+    std::size_t sampling_ = 0;                // the candidate being measured
 };
 
 // Runs a started job to its end on the calling thread. `wakeFd` (may be -1)

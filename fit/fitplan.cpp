@@ -103,11 +103,6 @@ std::optional<Rational> SharedPacketRate(const std::vector<PlannedAudio>& audio,
     return shared;
 }
 
-int EvenAtLeastTwo(const Rational& value) {
-    const Int128 even = budget::RoundToNearest(value / Rational(2)) * 2;
-    return static_cast<int>(std::max<Int128>(even, 2));
-}
-
 // What each container does with the subtitle formats it meets: kept as
 // they are, converted to a text format of its own, or left out (nothing).
 // Text formats convert among themselves; pictures (dvd_subtitle,
@@ -322,6 +317,13 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
                              ", and tagged so");
     }
     plan.picture = {shownWidth, shownHeight};
+    plan.filtersBeforeSize = plan.videoFilters;
+    const Rational displayWidth = Rational(shownWidth) * shownAspect;
+    plan.shown = {shownWidth, shownHeight};
+    plan.shownDisplayWidth = displayWidth;
+    if (request.scaleHeight && request.scaleAuto) {
+        return Refuse("--scale takes a height or auto, not both");
+    }
     if (request.scaleHeight) {
         if (*request.scaleHeight > shownHeight) {
             return Refuse("--scale " + std::to_string(*request.scaleHeight) +
@@ -334,11 +336,9 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
         }
         // The displayed width, in square pixels, at the new height; even, as
         // 4:2:0 needs.
-        const Rational displayWidth = Rational(shownWidth) * shownAspect;
         plan.scaledFrom = plan.picture;
-        plan.picture = {
-            EvenAtLeastTwo(displayWidth * Rational(*request.scaleHeight) / Rational(shownHeight)),
-            *request.scaleHeight + (*request.scaleHeight % 2)};
+        const auto [width, height] = ScaledSize(displayWidth, shownHeight, *request.scaleHeight);
+        plan.picture = {width, height};
         plan.videoFilters.push_back("scale=" + std::to_string(plan.picture.width) + ":" +
                                     std::to_string(plan.picture.height));
         plan.videoFilters.push_back("setsar=1");
@@ -564,6 +564,13 @@ std::optional<PlanRefusal> BudgetPlan(FitPlan& plan, const FitRequest& request,
             plan.firstKbps = sourceKbps;
         }
     }
+    if (request.scaleAuto) {
+        plan.heightCandidates =
+            HeightCandidates(plan.shownDisplayWidth, plan.shown.width, plan.shown.height,
+                             plan.framesPerSecond, !request.framesPerSecond, plan.firstKbps);
+    } else {
+        plan.filtersBeforeSize.clear();
+    }
     return std::nullopt;
 }
 
@@ -618,6 +625,7 @@ void TakeShrink(FitRequest& request, const FitPlan& plan, const SourceMedia& sou
         break;
     case ShrinkKind::Height:
         request.scaleHeight = step.height;
+        request.scaleAuto = false; // the ladder's height is the one
         break;
     case ShrinkKind::FrameRate:
         request.framesPerSecond = step.framesPerSecond;
@@ -723,6 +731,28 @@ PictureBudget PictureBudgetOf(const FitPlan& plan) {
         picture.audioBitsPerSecond += rate;
     }
     return picture;
+}
+
+FitPlan AtCandidate(const FitPlan& plan, const HeightCandidate& candidate) {
+    FitPlan at = plan;
+    at.heightCandidates.clear();
+    at.filtersBeforeSize.clear();
+    if (!candidate.sourceHeight) {
+        at.scaledFrom = plan.picture;
+        at.picture = {candidate.width, candidate.height};
+        at.videoFilters = plan.filtersBeforeSize;
+        at.videoFilters.push_back("scale=" + std::to_string(candidate.width) + ":" +
+                                  std::to_string(candidate.height));
+        at.videoFilters.push_back("setsar=1");
+        at.videoFilters.push_back("format=yuv420p");
+    }
+    if (candidate.halvedRate) {
+        at.framesPerSecond = candidate.framesPerSecond;
+        at.constantFrameRate = true;
+        at.videoFrames = at.framesPerSecond * at.videoSeconds;
+        at.streams.framesPerSecond = at.framesPerSecond;
+    }
+    return at;
 }
 
 budget::StreamSet WithMeasuredAudio(const FitPlan& plan,

@@ -6,6 +6,7 @@
 // decision and every command line is tested without an encoder.
 
 #include "fitrequest.h"
+#include "heightchoice.h"
 #include "mediaformats.h"
 #include "picturewarning.h"
 #include "sourcemedia.h"
@@ -94,6 +95,13 @@ struct FitPlan {
     // What a request with `shrink` gave up to fit, in the ladder's order
     // ("audio 1 at 16.0 kbit/s", "240 pixels high"); empty when nothing was.
     std::vector<std::string> shrunk;
+    // --scale auto: the sizes the job measures and chooses from, at the
+    // first rate, and the filters that come before the size's own
+    // (deinterlacing, tone mapping). The plan itself is at the source's size.
+    std::vector<HeightCandidate> heightCandidates;
+    PictureSize shown;                  // the source's picture, turned upright
+    budget::Rational shownDisplayWidth; // its width in square pixels
+    std::vector<std::string> filtersBeforeSize;
 
     [[nodiscard]] bool EncodesAudio() const;
 };
@@ -115,6 +123,10 @@ struct PlanRefusal {
 
 [[nodiscard]] std::variant<FitPlan, PlanRefusal> PlanFit(const FitRequest& request,
                                                          const SourceMedia& source);
+
+// The plan at one of its height candidates: its picture, filters and frame
+// rate, and the budget's frames.
+[[nodiscard]] FitPlan AtCandidate(const FitPlan& plan, const HeightCandidate& candidate);
 
 // The budget once the encoded audio's real bytes are known: the tracks that
 // were encoded are budgeted at what the encoder delivered.

@@ -47,8 +47,11 @@ struct FitRequest {
     std::optional<budget::Rational> cutSeconds;      // encode only this much (-t)
     std::optional<budget::Rational> framesPerSecond; // convert to this rate (-r)
     std::optional<int> scaleHeight;                  // encode at this height
-    bool keepInterlaced = false;                     // no deinterlacing of an interlaced source
-    std::optional<budget::Rational> fillPercent;     // try to fill at least this share
+    // --scale auto: the height, and a halved rate, chosen by sample encodes
+    // at the budgeted rate (heightchoice.h); never with scaleHeight.
+    bool scaleAuto = false;
+    bool keepInterlaced = false;                 // no deinterlacing of an interlaced source
+    std::optional<budget::Rational> fillPercent; // try to fill at least this share
     int tries = kDefaultTries;
     std::string encoderPreset{budget::kDefaultPreset}; // one of budget::kEncoderPresets
     bool replaceOutput = false;                        // an existing output may be replaced

@@ -15,6 +15,7 @@ fit::FitRequest RequestOf(const FitForm& form) {
     request.marginPercent = form.marginPercent;
     request.audio = form.audio;
     request.scaleHeight = form.height;
+    request.scaleAuto = form.autoHeight && !form.height;
     request.evenIfItFits = form.evenIfItFits;
     request.shrink = form.shrink;
     return request;

@@ -28,6 +28,9 @@ struct FitForm {
     std::vector<fit::AudioTrackChoice> audio;     // one per audio track of the source
     budget::Rational marginPercent = budget::kDefaultMarginPercent;
     std::optional<int> height; // a lower height to encode at
+    // Without a height: the one that looks best at the budget, chosen by
+    // sample encodes (fit/heightchoice.h), rather than the source's own.
+    bool autoHeight = true;
     std::filesystem::path output;
     bool evenIfItFits = false; // make a file although the source is within the limit
     bool shrink = false;       // lower the audio, the height and the frame rate until it fits

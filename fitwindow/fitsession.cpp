@@ -1,6 +1,7 @@
 #include "fitsession.h"
 
 #include "fitplan.h"
+#include "heightladder.h"
 #include "jobfolder.h"
 #include "mediaformats.h"
 #include "picturequality.h"
@@ -104,8 +105,6 @@ std::string ReaderWords(const std::string& message) {
     }
     return message;
 }
-
-constexpr std::array<int, 7> kHeights{2160, 1440, 1080, 720, 480, 360, 240};
 
 constexpr const char* kFfmpegMissing = "ffmpeg was not found: install the Debian package ffmpeg "
                                        "(sudo apt-get install ffmpeg) to make files.";
@@ -258,7 +257,8 @@ void FitSession::SourceRead(fit::SourceMedia media) {
     form_.source = std::move(media);
     wanted_.assign(form_.source->audio.size(), TrackChoice{});
     form_.shrink = false;
-    if (form_.height && *form_.height >= form_.source->video.height) {
+    const fit::VideoStreamFacts& video = form_.source->video;
+    if (form_.height && *form_.height >= (video.Turned() ? video.width : video.height)) {
         form_.height.reset();
     }
     Update();
@@ -335,7 +335,31 @@ void FitSession::SetMargin(double percent) {
 
 void FitSession::ChooseHeight(std::optional<int> height) {
     form_.height = height;
+    form_.autoHeight = false;
     Update();
+}
+
+void FitSession::ChooseBestHeight() {
+    form_.height.reset();
+    form_.autoHeight = true;
+    Update();
+}
+
+void FitSession::PictureChosen(const fit::JobResult& result) {
+    if (!result.heightChoice || result.heightChoice->chosen >= result.heightCandidates.size() ||
+        !form_.source) {
+        return;
+    }
+    chosenHeight_ = HeightFound{form_.source->path, form_.limitBytes,
+                                result.heightCandidates[result.heightChoice->chosen].height};
+}
+
+std::optional<int> FitSession::ChosenHeight() const {
+    if (!chosenHeight_ || !form_.source || chosenHeight_->source != form_.source->path ||
+        chosenHeight_->limitBytes != form_.limitBytes) {
+        return std::nullopt;
+    }
+    return chosenHeight_->height;
 }
 
 void FitSession::TypeOutput(const std::string& name) {
@@ -510,8 +534,10 @@ std::string FitSession::CodecSource() const {
 
 std::vector<int> FitSession::Heights() const {
     std::vector<int> heights;
-    const int source = form_.source ? form_.source->video.height : 0;
-    for (const int height : kHeights) {
+    const fit::VideoStreamFacts* video = form_.source ? &form_.source->video : nullptr;
+    // The height as shown: a turned phone clip's is its long side.
+    const int source = video == nullptr ? 0 : video->Turned() ? video->width : video->height;
+    for (const int height : fit::kHeightLadder) {
         if (height < source) {
             heights.push_back(height);
         }

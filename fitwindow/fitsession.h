@@ -119,7 +119,12 @@ public:
     void ChooseTrack(std::size_t track, fit::AudioChoice choice);
     void SetTrackKbps(std::size_t track, int kbps);
     void SetMargin(double percent);
+    // A height, or the source's own (none); ChooseBestHeight leaves it to
+    // sample encodes at the budget (the default).
     void ChooseHeight(std::optional<int> height);
+    void ChooseBestHeight();
+    // The height a finished job chose for "Best for this size".
+    void PictureChosen(const fit::JobResult& result);
     // A name the user typed or chose. One whose extension names another
     // container switches the container.
     void TypeOutput(const std::string& name);
@@ -156,6 +161,8 @@ public:
     // Where the target's codecs come from and when that was checked, for a tooltip.
     [[nodiscard]] std::string CodecSource() const;
     [[nodiscard]] std::vector<int> Heights() const; // lower heights to offer
+    // The height "Best for this size" chose for this source and limit, once a job has.
+    [[nodiscard]] std::optional<int> ChosenHeight() const;
     // Why Make the file cannot go, in a sentence; empty when it can.
     [[nodiscard]] std::string Blocked() const;
     // The lines under the budget, most pressing first, and whether they tell of a problem.
@@ -222,6 +229,12 @@ private:
     std::string proposed_; // the name last proposed; a different one was typed
     std::string folder_;
     bool makeAnyway_ = false;
+    struct HeightFound {
+        std::string source;
+        budget::Int128 limitBytes = 0;
+        int height = 0;
+    };
+    std::optional<HeightFound> chosenHeight_;
 
     FitForm form_;
     BudgetPreview preview_;

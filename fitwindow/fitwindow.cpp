@@ -68,6 +68,8 @@ constexpr std::array<SizeUnit, 5> kUnits{{
 
 // The lowest screen (in logical pixels) that shows the budget beside the job.
 constexpr int kBudgetInViewHeight = 300;
+// The height list's item for the height chosen by sample encodes.
+constexpr int kBestHeight = -1;
 
 char DecimalSeparator() {
     const QString point = QLocale().decimalPoint();
@@ -392,7 +394,9 @@ QGroupBox* FitWindow::BuildTargetBox() {
     form->addRow(tr("&Kept free:"), margin_);
 
     height_ = new QComboBox(box);
-    height_->setToolTip(tr("A lower height leaves more bits for each pixel"));
+    height_->setToolTip(tr("A lower height leaves more bits for each pixel; Best for this size "
+                           "tries a few heights on short samples and makes the one that looks "
+                           "most like the source"));
     form->addRow(tr("&Height:"), height_);
 
     anyway_ = new QCheckBox(tr("Make it &anyway"), box);
@@ -458,7 +462,11 @@ QGroupBox* FitWindow::BuildTargetBox() {
     });
     connect(height_, &QComboBox::currentIndexChanged, this, [this] {
         const int height = height_->currentData().toInt();
-        Current().ChooseHeight(height > 0 ? std::optional<int>(height) : std::nullopt);
+        if (height == kBestHeight) {
+            Current().ChooseBestHeight();
+        } else {
+            Current().ChooseHeight(height > 0 ? std::optional<int>(height) : std::nullopt);
+        }
         ShowSession();
     });
     connect(anyway_, &QCheckBox::toggled, this, [this](bool on) {
@@ -908,14 +916,24 @@ void FitWindow::ShowHeights() {
         heightsFor_ = source;
         const QSignalBlocker block(height_);
         height_->clear();
-        const int own = Current().Form().source ? Current().Form().source->video.height : 0;
+        height_->addItem(tr("Best for this size"), kBestHeight);
+        const fit::SourceMedia* media =
+            Current().Form().source ? &*Current().Form().source : nullptr;
+        const int own = media == nullptr        ? 0
+                        : media->video.Turned() ? media->video.width
+                                                : media->video.height;
         height_->addItem(own > 0 ? tr("As the source (%1)").arg(own) : tr("As the source"), 0);
         for (const int height : Current().Heights()) {
             height_->addItem(QString::number(height), height);
         }
     }
     const QSignalBlocker block(height_);
-    height_->setCurrentIndex(std::max(0, height_->findData(Current().Form().height.value_or(0))));
+    const std::optional<int> chosen = Current().ChosenHeight();
+    height_->setItemText(0, chosen ? tr("Best for this size (%1)").arg(*chosen)
+                                   : tr("Best for this size"));
+    const FitForm& form = Current().Form();
+    const int current = form.height ? *form.height : form.autoHeight ? kBestHeight : 0;
+    height_->setCurrentIndex(std::max(0, height_->findData(current)));
 }
 
 QString FitWindow::Message() const {
@@ -1017,7 +1035,10 @@ void FitWindow::JobFinished(const fit::JobResult& result) {
     for (const auto& path : runner_.LeftAfterCancel()) {
         left.push_back(path.string());
     }
-    const FitSession* session = queue_.SessionOf(id);
+    FitSession* session = queue_.SessionOf(id);
+    if (session != nullptr) {
+        session->PictureChosen(result);
+    }
     const ResultText text = (session != nullptr ? *session : Current()).Result(result, left);
     const bool made = result.end == fit::JobEnd::Fitted;
     queue_.Ended(id, result.end, text.summary, result.outputBytes);

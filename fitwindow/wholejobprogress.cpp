@@ -38,6 +38,8 @@ double WholeJobProgress::WeightDone(const fit::JobProgress& progress) const {
     case fit::JobState::AudioPass:
         return audio * fraction;
     case fit::JobState::MeasuringAudio:
+    case fit::JobState::SamplingPicture:
+    case fit::JobState::MeasuringSample:
         return audio;
     case fit::JobState::FirstPass:
         return audio + kFirstWeight * fraction;
@@ -78,6 +80,9 @@ std::string WholeJobProgress::Step() const {
         return "Encoding the audio";
     case fit::JobState::MeasuringAudio:
         return "Measuring the audio";
+    case fit::JobState::SamplingPicture:
+    case fit::JobState::MeasuringSample:
+        return "Trying picture sizes";
     case fit::JobState::FirstPass:
         return "Studying the video (first pass)";
     case fit::JobState::SecondPass:

@@ -116,6 +116,10 @@ TEST(MediaFormats, EachEncoderTakesEveryPresetWord) {
                 EXPECT_FALSE(codec.passOptions(pass, preset, 1000000, "/w/pass").empty())
                     << codec.encoder;
             }
+            // A single pass (a sample) reads no statistics: none were written.
+            for (const std::string& option : codec.passOptions(0, preset, 1000000, "/w/pass")) {
+                EXPECT_EQ(option.find("pass"), std::string::npos) << codec.encoder << " " << option;
+            }
         }
     }
     // VP9's first pass runs fast whatever the preset: its statistics need no slow tools.

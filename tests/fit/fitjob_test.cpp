@@ -247,6 +247,65 @@ TEST_F(FitJobTest, TheSourceAndAnExistingFileAreNeverWrittenOver) {
     EXPECT_EQ(fs::file_size(root_ / "source.mkv"), sourceBytes);
 }
 
+TEST_F(FitJobTest, AutoScaleMakesADetailedFullHdClipSmallerAtASmallLimit) {
+    // 2 s of a fractal at 1920x1080 into 60 kB: at its own size each pixel
+    // gets a hundredth of a bit, and the samples find a lower height that
+    // looks more like it.
+    const fs::path clip = root_ / "fullhd.mp4";
+    const platform::ChildRun made =
+        platform::RunToEnd({"ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                            "mandelbrot=size=1920x1080:rate=30", "-t", "2", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-threads", "4", clip.string()});
+    ASSERT_TRUE(made.exit.Succeeded()) << made.err;
+    SourceMedia media;
+    media.path = clip.string();
+    media.fileBytes = static_cast<std::int64_t>(fs::file_size(clip));
+    media.durationSeconds = Rational(2);
+    media.video.codec = "h264";
+    media.video.width = 1920;
+    media.video.height = 1080;
+    media.video.averageFrameRate = Rational(30);
+    media.video.frames = 60;
+    FitRequest request = Request("smaller.mp4", 60'000);
+    request.source = clip;
+    request.audio.clear();
+    request.scaleAuto = true;
+    const std::set<std::string> before = Listing();
+    const FitPlan plan = std::get<FitPlan>(PlanFit(request, media));
+    ASSERT_FALSE(plan.heightCandidates.empty());
+    JobEvents events;
+    events.note = [](const std::string& line) { std::cout << "  " << line << "\n"; };
+    std::set<JobState> states;
+    events.progress = [&](const JobProgress& progress) { states.insert(progress.state); };
+    FitJob job(request, plan, std::move(events));
+    job.Start();
+    RunFitJob(job, -1, {});
+    const JobResult& result = job.Result();
+    ASSERT_EQ(result.end, JobEnd::Fitted) << result.message;
+    EXPECT_TRUE(states.count(JobState::SamplingPicture) && states.count(JobState::MeasuringSample));
+    ASSERT_TRUE(result.heightChoice);
+    const HeightCandidate& chosen = result.heightCandidates.at(result.heightChoice->chosen);
+    EXPECT_LT(chosen.height, 1080) << result.heightChoice->why;
+    ASSERT_TRUE(chosen.ssim);
+    ASSERT_TRUE(result.heightCandidates.front().ssim);
+    EXPECT_GT(*chosen.ssim, *result.heightCandidates.front().ssim);
+    const auto sampled =
+        std::count_if(result.heightCandidates.begin(), result.heightCandidates.end(),
+                      [](const HeightCandidate& c) { return c.ssim.has_value(); });
+    EXPECT_LE(sampled, kMostSamples);
+
+    // The file is made at the chosen size, and nothing of the samples is left.
+    const platform::ChildRun probed =
+        platform::RunToEnd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=width,height", "-of", "csv=p=0", request.output.string()});
+    EXPECT_EQ(probed.out,
+              std::to_string(chosen.width) + "," + std::to_string(chosen.height) + "\n");
+    EXPECT_LE(fs::file_size(request.output), 60'000U);
+    std::set<std::string> expected = before;
+    expected.insert("smaller.mp4");
+    EXPECT_EQ(Listing(), expected) << "work files were left behind";
+}
+
 // Each codec beyond H.264 into the containers that hold it, on a clip small
 // enough for AV1 and HEVC: 2 s of noise at 320x180.
 struct CodecJobRow {

@@ -1,4 +1,5 @@
 #include "fitplan.h"
+#include "picturesample.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +451,85 @@ TEST(PlanFit, ScalingKeepsTheDisplayedShapeAtAnEvenWidth) {
     EXPECT_EQ(odd.picture.width % 2, 0);
 }
 
+TEST(PlanFit, AutoScalePlansAtTheSourceAndListsTheShownSizes) {
+    SourceMedia media = Film();
+    // A phone clip, turned: shown 1080 wide and 1920 high.
+    media.video.width = 1920;
+    media.video.height = 1080;
+    media.video.rotationDegrees = 90;
+    media.video.frames = 5400; // 60 fps
+    media.video.fieldOrder = "tt";
+    FitRequest request = Request();
+    request.scaleAuto = true;
+    const auto plan = std::get<FitPlan>(PlanFit(request, media));
+    EXPECT_EQ(plan.picture.width, 1080);
+    EXPECT_EQ(plan.picture.height, 1920);
+    ASSERT_GE(plan.heightCandidates.size(), 4U);
+    EXPECT_EQ(CandidateText(plan.heightCandidates[0]), "1080x1920 at 60 fps");
+    EXPECT_EQ(CandidateText(plan.heightCandidates[1]),
+              "810x1440 at 60 fps"); // more pixels a second
+    EXPECT_EQ(CandidateText(plan.heightCandidates[2]), "1080x1920 at 30 fps");
+    EXPECT_EQ(plan.heightCandidates[0].bitsPerPixel, BitsPerPixel(plan, plan.firstKbps));
+
+    // At a lower size and half the rate: scaled after the deinterlacing, in
+    // square pixels, at a constant rate whose frames the try must hold.
+    const auto lower =
+        std::find_if(plan.heightCandidates.begin(), plan.heightCandidates.end(),
+                     [](const HeightCandidate& c) { return c.height == 720 && c.halvedRate; });
+    ASSERT_NE(lower, plan.heightCandidates.end());
+    const FitPlan at = AtCandidate(plan, *lower);
+    EXPECT_EQ(at.picture.width, 404);
+    EXPECT_EQ(at.picture.height, 720);
+    ASSERT_TRUE(at.scaledFrom);
+    EXPECT_EQ(at.scaledFrom->height, 1920);
+    EXPECT_EQ(at.framesPerSecond, Rational(30));
+    EXPECT_EQ(at.streams.framesPerSecond, Rational(30));
+    EXPECT_EQ(at.videoFrames, Rational(2700));
+    const std::vector<std::string> second = SecondPassCommand(request, at, {"p", "a", "t"}, 900);
+    EXPECT_TRUE(Contains(second, {"-r", "30/1", "-fps_mode", "cfr"}));
+    const std::string vf = Joined(second);
+    EXPECT_NE(vf.find("bwdif=mode=send_frame:parity=tff:deint=all,scale=404:720,setsar=1,"
+                      "format=yuv420p"),
+              std::string::npos)
+        << vf;
+    // The candidate at the source's own size is the plan as it is.
+    EXPECT_EQ(AtCandidate(plan, plan.heightCandidates[0]).videoFilters, plan.videoFilters);
+
+    // The sample: the cut's pieces at the source's rate, then the size and the halved rate.
+    const std::string sample = Joined(SampleEncodeCommand(request, plan, *lower, 900, "/s"));
+    EXPECT_NE(sample.find("concat=n=3:v=1:a=0,setpts=N/(60/1)/TB,bwdif"), std::string::npos)
+        << sample;
+    EXPECT_NE(sample.find("scale=404:720,setsar=1,format=yuv420p,fps=30/1"), std::string::npos)
+        << sample;
+    EXPECT_NE(sample.find("-b:v 900000"), std::string::npos) << sample;
+    const std::string measure = Joined(SampleSsimCommand(request, plan, *lower, "/s"));
+    EXPECT_NE(measure.find("[3:v:0]setpts=PTS-STARTPTS,fps=60/1"), std::string::npos) << measure;
+    // Three pieces of 2 s from the middles of the cut's thirds, each read on its own.
+    EXPECT_TRUE(Contains(SampleSsimCommand(request, plan, *lower, "/s"),
+                         {"-ss", "74.000000", "-t", "2.000000", "-i", "file:/films/film.mkv"}));
+
+    request.scaleHeight = 720;
+    EXPECT_TRUE(std::holds_alternative<PlanRefusal>(PlanFit(request, media)));
+    request.scaleHeight.reset();
+    request.framesPerSecond = Rational(60); // a rate asked for is never halved
+    const auto atGivenRate = std::get<FitPlan>(PlanFit(request, media));
+    for (const HeightCandidate& candidate : atGivenRate.heightCandidates) {
+        EXPECT_FALSE(candidate.halvedRate) << CandidateText(candidate);
+    }
+}
+
+TEST(PlanFit, SamplesAreATenthOfTheCutFromOneToSixSeconds) {
+    for (const auto& [seconds, pieces, total] :
+         {std::tuple{Rational(1, 2), 1, Rational(1, 2)}, std::tuple{Rational(4), 1, Rational(1)},
+          std::tuple{Rational(25), 1, Rational(5, 2)}, std::tuple{Rational(30), 3, Rational(3)},
+          std::tuple{Rational(5400), 3, Rational(6)}}) {
+        const SampleSpan span = SampleSpanOf(seconds);
+        EXPECT_EQ(span.pieces, pieces) << budget::ToFixedString(seconds, 1);
+        EXPECT_EQ(span.TotalSeconds(), total) << budget::ToFixedString(seconds, 1);
+        EXPECT_EQ(span.periodSeconds * Rational(span.pieces), seconds);
+    }
+}
+
 TEST(PlanFit, ACutAndAFrameRateAreWhatTheOutputHolds) {
     FitRequest request = Request();
     request.cutSeconds = Rational(60);
@@ -728,7 +808,7 @@ TEST(PlanFit, ShrinkGivesUpTheLadderUntilItFits) {
         << std::get<PlanRefusal>(fromUsual).message;
     const FitPlan& small = std::get<FitPlan>(fromUsual);
     EXPECT_EQ(small.shrunk,
-              (std::vector<std::string>{"audio 1 in mono at 15.0 kbit/s", "540 pixels high"}));
+              (std::vector<std::string>{"audio 1 in mono at 15.0 kbit/s", "480 pixels high"}));
     EXPECT_EQ(small.audio.at(0).channels, 1);
     EXPECT_TRUE(Contains(AudioPassCommand(request, small, {}), {"-b:a:0", "15000", "-ac:a:0", "1"}))
         << Joined(AudioPassCommand(request, small, {}));

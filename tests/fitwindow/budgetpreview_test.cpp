@@ -109,7 +109,7 @@ TEST(BudgetPreviewTest, SaysWhatTheEngineSaysWhenNothingIsPlanned) {
     over.audio = {{fit::AudioChoice::Encode, 128'000}};
     const BudgetPreview none = PreviewBudget(over);
     EXPECT_EQ(none.state, PreviewState::NothingFits);
-    EXPECT_NE(none.message.find("Nothing fits"), std::string::npos);
+    EXPECT_NE(none.message.find("is too small"), std::string::npos) << none.message;
 
     FitForm webm = FormFor(Clip(), 20'000'000);
     webm.container = Container::Webm;

@@ -451,6 +451,52 @@ TEST(Session, AlreadyFitsIsAChoiceNotADeadEnd) {
     EXPECT_EQ(session.Preview().state, PreviewState::AlreadyFits);
 }
 
+TEST_F(SessionTest, TheHeightIsBestForTheSizeUntilOneIsChosen) {
+    // The default leaves the height to the sample encodes; a height or the
+    // source's own turns that off, and Best for this size turns it on again.
+    EXPECT_TRUE(RequestOf(session.Form()).scaleAuto);
+    EXPECT_EQ(session.Heights(), (std::vector<int>{480, 360, 240, 144}));
+    session.ChooseHeight(360);
+    EXPECT_FALSE(RequestOf(session.Form()).scaleAuto);
+    EXPECT_EQ(RequestOf(session.Form()).scaleHeight, 360);
+    session.ChooseHeight(std::nullopt);
+    EXPECT_FALSE(RequestOf(session.Form()).scaleAuto);
+    EXPECT_FALSE(RequestOf(session.Form()).scaleHeight);
+    session.ChooseBestHeight();
+    EXPECT_TRUE(RequestOf(session.Form()).scaleAuto);
+    EXPECT_FALSE(RequestOf(session.Form()).scaleHeight);
+
+    // The height a job chose is shown for this clip and limit only.
+    EXPECT_FALSE(session.ChosenHeight());
+    fit::JobResult result;
+    result.end = fit::JobEnd::Fitted;
+    result.heightCandidates.resize(3);
+    result.heightCandidates[2].height = 360;
+    result.heightChoice = fit::HeightChoice{2, "measured best"};
+    session.PictureChosen(result);
+    EXPECT_EQ(session.ChosenHeight(), 360);
+    session.ChooseTarget("gmail");
+    EXPECT_FALSE(session.ChosenHeight());
+    session.ChooseTarget("discord");
+    EXPECT_EQ(session.ChosenHeight(), 360);
+    fit::SourceMedia other = Clip();
+    other.path = "/videos/other.mp4";
+    session.StartReading(other.path);
+    session.SourceRead(other);
+    EXPECT_FALSE(session.ChosenHeight());
+}
+
+TEST(Session, ATurnedClipOffersHeightsBelowItsShownHeight) {
+    FitSession session(Targets());
+    fit::SourceMedia phone = Clip();
+    phone.video.width = 1280; // stored wide, shown 720x1280
+    phone.video.height = 720;
+    phone.video.rotationDegrees = 90;
+    session.StartReading(phone.path);
+    session.SourceRead(phone);
+    EXPECT_EQ(session.Heights(), (std::vector<int>{1080, 720, 540, 480, 360, 240, 144}));
+}
+
 TEST_F(SessionTest, TheResultIsOneSentenceWithBytesInItsDetails) {
     session.ChooseTarget("discord");
     fit::JobResult done;
