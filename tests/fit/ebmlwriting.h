@@ -57,8 +57,8 @@ inline std::string Info(std::uint64_t timecodeScale = 1'000'000) {
     return Element(0x1549A966, Unsigned(0x2AD7B1, timecodeScale));
 }
 
-struct TrackSpec {
-    TrackSpec(std::uint64_t number_, std::uint64_t type_ = 2, std::string codec_ = "A_PCM/INT/LIT",
+struct TrackEntry {
+    TrackEntry(std::uint64_t number_, std::uint64_t type_ = 2, std::string codec_ = "A_PCM/INT/LIT",
               std::uint64_t defaultDurationNs_ = 0, std::uint64_t codecDelayNs_ = 0,
               std::string extra_ = {})
         : number(number_), type(type_), codec(std::move(codec_)),
@@ -72,28 +72,28 @@ struct TrackSpec {
     std::uint64_t codecDelayNs;
     std::string extra; // further children of the entry
 };
-inline std::string Track(const TrackSpec& spec) {
-    std::string entry = Unsigned(0xD7, spec.number) + Unsigned(0x73C5, spec.number) +
-                        Unsigned(0x83, spec.type) + Text(0x86, spec.codec);
-    if (spec.defaultDurationNs != 0) {
-        entry += Unsigned(0x23E383, spec.defaultDurationNs);
+inline std::string Track(const TrackEntry& track) {
+    std::string entry = Unsigned(0xD7, track.number) + Unsigned(0x73C5, track.number) +
+                        Unsigned(0x83, track.type) + Text(0x86, track.codec);
+    if (track.defaultDurationNs != 0) {
+        entry += Unsigned(0x23E383, track.defaultDurationNs);
     }
-    if (spec.codecDelayNs != 0) {
-        entry += Unsigned(0x56AA, spec.codecDelayNs);
+    if (track.codecDelayNs != 0) {
+        entry += Unsigned(0x56AA, track.codecDelayNs);
     }
-    if (spec.type == 2) {
+    if (track.type == 2) {
         // 8 kHz mono 16-bit PCM, as ffprobe needs it to describe the track.
         entry += Element(0xE1, Element(0xB5, std::string("\x40\xBF\x40\x00\x00\x00\x00\x00", 8)) +
                                    Unsigned(0x9F, 1) + Unsigned(0x6264, 16));
-    } else if (spec.type == 1) {
+    } else if (track.type == 1) {
         entry += Element(0xE0, Unsigned(0xB0, 64) + Unsigned(0xBA, 48));
     }
-    return Element(0xAE, entry + spec.extra);
+    return Element(0xAE, entry + track.extra);
 }
-inline std::string Tracks(const std::vector<TrackSpec>& specs) {
+inline std::string Tracks(const std::vector<TrackEntry>& entries) {
     std::string tracks;
-    for (const TrackSpec& spec : specs) {
-        tracks += Track(spec);
+    for (const TrackEntry& entry : entries) {
+        tracks += Track(entry);
     }
     return Element(0x1654AE6B, tracks);
 }

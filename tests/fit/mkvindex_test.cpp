@@ -30,7 +30,7 @@ std::string File(const std::string& segmentChildren) {
 }
 
 TEST(MkvIndexTest, CountsLacedFramesOfEachKindOneByOne) {
-    const std::vector<TrackSpec> tracks = {
+    const std::vector<TrackEntry> tracks = {
         {1, 2, "A_PCM/INT/LIT"},
         {2, 2, "A_PCM/INT/LIT"},
         {3, 2, "A_PCM/INT/LIT"},
