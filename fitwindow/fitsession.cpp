@@ -45,6 +45,13 @@ std::string AsSentence(std::string text) {
     return text;
 }
 
+// The picture as players show it: a phone's portrait clip stored turned reads 1080×1920.
+std::string ShownSize(const fit::VideoStreamFacts& video) {
+    const int width = video.Turned() ? video.height : video.width;
+    const int height = video.Turned() ? video.width : video.height;
+    return std::to_string(width) + "×" + std::to_string(height);
+}
+
 std::string FileName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
@@ -864,8 +871,7 @@ std::string FitSession::FactsText() const {
     std::string frames = rate.IsWhole() ? budget::ToGroupedString(rate.Numerator())
                                         : budget::ToRoundedString(rate, 2);
     std::string text = ClockText(static_cast<double>(media.durationSeconds.Floor())) + " long · " +
-                       std::to_string(media.video.width) + "×" +
-                       std::to_string(media.video.height) + " at " + frames + " frames/s" +
+                       ShownSize(media.video) + " at " + frames + " frames/s" +
                        (media.video.variableFrameRate ? " (variable)" : "") + " · " +
                        CodecName(media.video.codec) + " · " + SizeOf(Rational(media.fileBytes));
     if (media.audio.empty()) {

@@ -609,6 +609,7 @@ TEST(SessionNotes, TheEnginesNotesAndTheShownSizeAreSaid) {
     session.SourceRead(turned);
     session.ChooseTarget("discord");
     EXPECT_NE(session.RateText().find(" at 540×960"), std::string::npos) << session.RateText();
+    EXPECT_NE(session.FactsText().find(" · 540×960 at "), std::string::npos) << session.FactsText();
     const auto lines = session.Messages();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.rfind("The picture is shown turned", 0) == 0;
