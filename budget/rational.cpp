@@ -194,4 +194,17 @@ std::string ToRoundedString(const Rational& value, int decimals) {
     return ScaledDecimalText(RoundToNearest(value * Rational(PowerOfTen(decimals))), decimals);
 }
 
+std::string WithoutTrailingZeros(std::string text) {
+    if (text.find('.') == std::string::npos) {
+        return text;
+    }
+    while (text.back() == '0') {
+        text.pop_back();
+    }
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
 } // namespace quillmere::budget

@@ -67,6 +67,11 @@ private:
 // value rounded down to `decimals` places, as a decimal text ("10.48").
 [[nodiscard]] std::string ToFixedString(const Rational& value, int decimals);
 
+// A decimal text without the zeros that end its fraction, nor a point left
+// bare: "10.50" reads "10.5" and "3.000" reads "3"; text without a point is
+// kept as it is ("100").
+[[nodiscard]] std::string WithoutTrailingZeros(std::string text);
+
 // value rounded to the nearest of `decimals` places, ties to even ("9.96" for
 // 9.956), as a decimal text.
 [[nodiscard]] std::string ToRoundedString(const Rational& value, int decimals);

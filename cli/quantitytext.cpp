@@ -4,28 +4,12 @@
 #include <sstream>
 
 namespace quillmere::cli {
-namespace {
-
-std::string WithoutTrailingZeros(std::string text) {
-    if (text.find('.') == std::string::npos) {
-        return text;
-    }
-    while (text.back() == '0') {
-        text.pop_back();
-    }
-    if (text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
-}
-
-} // namespace
 
 std::string DecimalText(const budget::Rational& value, int places) {
     if (value.IsWhole()) {
         return budget::ToDecimalString(value.Numerator());
     }
-    std::string text = WithoutTrailingZeros(budget::ToRoundedString(value, places));
+    std::string text = budget::WithoutTrailingZeros(budget::ToRoundedString(value, places));
     return text == "-0" ? "0" : text;
 }
 
@@ -38,7 +22,7 @@ std::string ClockText(const budget::Rational& seconds) {
          << static_cast<int>(whole % 60);
     if (fraction.Numerator() != 0) {
         const std::string digits =
-            WithoutTrailingZeros(budget::ToFixedString(fraction, 3)); // "0.5", or "0"
+            budget::WithoutTrailingZeros(budget::ToFixedString(fraction, 3)); // "0.5", or "0"
         if (digits != "0") {
             text << digits.substr(1);
         }

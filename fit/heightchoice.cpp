@@ -197,13 +197,9 @@ HeightChoice ChooseHeight(const std::vector<HeightCandidate>& candidates) {
 
 std::string CandidateText(const HeightCandidate& candidate) {
     // "30", "29.97", "23.976": the rate to the thousandth, without trailing zeros.
-    std::string rate = budget::ToFixedString(candidate.framesPerSecond, 3);
-    rate.erase(rate.find_last_not_of('0') + 1);
-    if (rate.back() == '.') {
-        rate.pop_back();
-    }
     return std::to_string(candidate.width) + "x" + std::to_string(candidate.height) + " at " +
-           rate + " fps";
+           budget::WithoutTrailingZeros(budget::ToFixedString(candidate.framesPerSecond, 3)) +
+           " fps";
 }
 
 } // namespace quillmere::fit

@@ -29,19 +29,6 @@ constexpr std::array<Unit, 5> kBinary{{{1, "B"},
                                        {Int128(1) << 30, "GiB"},
                                        {Int128(1) << 40, "TiB"}}};
 
-std::string WithoutTrailingZeros(std::string text) {
-    if (text.find('.') == std::string::npos) {
-        return text;
-    }
-    while (text.back() == '0') {
-        text.pop_back();
-    }
-    if (text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
-}
-
 // Decimals for three significant figures of a value from 1 up to 1000.
 int DecimalsFor(const Rational& value) {
     return value >= Rational(100) ? 0 : value >= Rational(10) ? 1 : 2;
@@ -68,7 +55,7 @@ std::string SizeText(const Rational& bytes, SizeUnits units) {
         value = bytes / Rational(table[chosen].factor);
         text = budget::ToRoundedString(value, DecimalsFor(value));
     }
-    return WithoutTrailingZeros(text) + " " + table[chosen].name;
+    return budget::WithoutTrailingZeros(text) + " " + table[chosen].name;
 }
 
 std::string GroupedBytes(Int128 bytes) {
@@ -88,11 +75,7 @@ std::string PercentText(const Rational& part, const Rational& whole) {
                 return "under 0.1 %";
             }
             // Two figures, rounded down: a margin of 0.25 % reads as typed.
-            std::string figures = budget::ToFixedString(share, 2);
-            if (figures.back() == '0') {
-                figures.pop_back();
-            }
-            return figures + " %";
+            return budget::WithoutTrailingZeros(budget::ToFixedString(share, 2)) + " %";
         }
     }
     return budget::ToDecimalString(rounded) + " %";

@@ -330,5 +330,29 @@ TEST(RationalTest, GroupsDigitsInThrees) {
     EXPECT_EQ(ToGroupedString(-999), "-999");
 }
 
+struct TrimRow {
+    const char* name;
+    const char* text;
+    const char* trimmed;
+};
+
+class TrailingZerosTest : public testing::TestWithParam<TrimRow> {};
+
+TEST_P(TrailingZerosTest, LeaveTheFractionOnly) {
+    EXPECT_EQ(WithoutTrailingZeros(GetParam().text), GetParam().trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(RationalTest, TrailingZerosTest,
+                         testing::Values(TrimRow{"FractionKeepsItsDigits", "29.97", "29.97"},
+                                         TrimRow{"OneZeroOff", "0.30", "0.3"},
+                                         TrimRow{"AllZerosTakeThePoint", "30.000", "30"},
+                                         // A whole number's zeros are its value: 100 stays 100.
+                                         TrimRow{"WholeNumberKept", "100", "100"},
+                                         TrimRow{"ZeroStaysADigit", "0.000", "0"},
+                                         TrimRow{"Negative", "-2.50", "-2.5"}),
+                         [](const testing::TestParamInfo<TrimRow>& row) {
+                             return std::string(row.param.name);
+                         });
+
 } // namespace
 } // namespace quillmere::budget
