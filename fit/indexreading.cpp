@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace quillmere::fit {
 namespace {
 
@@ -40,20 +42,27 @@ std::optional<std::uint64_t> Number(const nlohmann::json& stream, const char* ke
     return value;
 }
 
+// The `streams` array of ffprobe's description, or nothing when the text is
+// not a description that has one.
+std::optional<nlohmann::json> StreamsOf(std::string_view json) {
+    nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    if (!document.is_object()) {
+        return std::nullopt;
+    }
+    const auto found = document.find("streams");
+    if (found == document.end() || !found->is_array()) {
+        return std::nullopt;
+    }
+    return std::move(*found);
+}
+
 } // namespace
 
 std::variant<PacketTally, std::string> TallyFromIndex(const Mp4Index& index, std::string_view json,
                                                       const StatedSource& stated,
                                                       std::int64_t fileBytes) {
-    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
-    const nlohmann::json* streams = nullptr;
-    if (document.is_object()) {
-        const auto found = document.find("streams");
-        if (found != document.end() && found->is_array()) {
-            streams = &*found;
-        }
-    }
-    if (streams == nullptr || streams->size() != index.tracks.size()) {
+    const std::optional<nlohmann::json> streams = StreamsOf(json);
+    if (!streams || streams->size() != index.tracks.size()) {
         return std::string("the index's tracks are not ffprobe's streams");
     }
     const Int128 startNs = (stated.startSeconds * Rational(kNsPerSecond)).Floor();
@@ -92,15 +101,8 @@ std::variant<PacketTally, std::string> TallyFromIndex(const Mp4Index& index, std
 
 std::variant<PacketTally, std::string> TallyFromIndex(const MkvIndex& index,
                                                       std::string_view json) {
-    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
-    const nlohmann::json* streams = nullptr;
-    if (document.is_object()) {
-        const auto found = document.find("streams");
-        if (found != document.end() && found->is_array()) {
-            streams = &*found;
-        }
-    }
-    if (streams == nullptr || streams->size() < index.tracks.size()) {
+    const std::optional<nlohmann::json> streams = StreamsOf(json);
+    if (!streams || streams->size() < index.tracks.size()) {
         return std::string("the file's tracks are not ffprobe's streams");
     }
     const auto kind = [](const nlohmann::json& stream) {
