@@ -19,23 +19,14 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Splits "1.5MiB" into "1.5" and "MiB".
 std::pair<std::string_view, std::string_view> SplitNumberAndUnit(std::string_view text) {
     std::size_t end = 0;
     while (end < text.size() && (IsDigit(text[end]) || text[end] == '.')) {
         ++end;
     }
-    return {text.substr(0, end), TrimBlanks(text.substr(end))};
+    // A unit is set off by spaces only: "10\tMiB" names no unit.
+    return {text.substr(0, end), Trimmed(text.substr(end), " ")};
 }
 
 struct Unit {
@@ -139,6 +130,15 @@ ParseResult<Int128> ParseQuantity(std::string_view text, const QuantityKind& kin
 }
 
 } // namespace
+
+std::string_view Trimmed(std::string_view text, std::string_view blanks) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
 
 std::optional<Rational> ReadDecimal(std::string_view text) {
     const std::size_t point = text.find('.');

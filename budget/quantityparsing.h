@@ -41,6 +41,10 @@ struct Duration {
 // "2", "2.5" or "2.5%": a share of the limit, from 0 up to (not including) 100.
 [[nodiscard]] ParseResult<Rational> ParsePercent(std::string_view text);
 
+// `text` without the `blanks` before and after it: by default the spaces and
+// tabs that typing or pasting leaves around a value.
+[[nodiscard]] std::string_view Trimmed(std::string_view text, std::string_view blanks = " \t");
+
 // Unsigned decimal text with an optional fraction ("12", "12.5", ".5"): at most
 // 18 digits before the point and 9 after. Nothing for anything else.
 [[nodiscard]] std::optional<Rational> ReadDecimal(std::string_view text);

@@ -27,15 +27,6 @@ constexpr std::array<TypedSizeUnit, 8> kUnits{{
 // The largest limit taken: as the command line's sizes, 2^62 bytes.
 constexpr Int128 kMaxBytes = Int128(1) << 62;
 
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 const TypedSizeUnit* FindUnit(std::string_view name) {
     for (const TypedSizeUnit& unit : kUnits) {
         // "mb", "Mb" and "MB" are all meant as megabytes; "MiB" keeps its i.
@@ -72,7 +63,7 @@ std::span<const TypedSizeUnit> TypedSizeUnits() {
 
 std::variant<TypedSize, std::string> ReadTypedSize(std::string_view text, std::string_view unit,
                                                    char decimalSeparator) {
-    const std::string_view typed = Trimmed(text);
+    const std::string_view typed = budget::Trimmed(text);
     if (typed.empty()) {
         return std::string("Type a size, or choose a target.");
     }
@@ -82,8 +73,9 @@ std::variant<TypedSize, std::string> ReadTypedSize(std::string_view text, std::s
     // The number, then a unit if one is typed.
     const auto numberEnd = typed.find_first_not_of("0123456789.,");
     std::string number(typed.substr(0, numberEnd));
-    const std::string_view unitTyped =
-        numberEnd == std::string_view::npos ? std::string_view{} : Trimmed(typed.substr(numberEnd));
+    const std::string_view unitTyped = numberEnd == std::string_view::npos
+                                           ? std::string_view{}
+                                           : budget::Trimmed(typed.substr(numberEnd));
     if (decimalSeparator != '.') {
         if (number.find('.') != std::string::npos &&
             number.find(decimalSeparator) != std::string::npos) {

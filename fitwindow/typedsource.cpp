@@ -8,15 +8,6 @@ namespace quillmere::fitwindow {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 bool IsPlainNumber(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(),
                                         [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
@@ -28,20 +19,20 @@ std::variant<TypedSource, std::string> ReadTypedSource(std::string_view duration
                                                        std::string_view framesPerSecond,
                                                        std::string_view audioRates) {
     TypedSource typed;
-    const auto length = budget::ParseDuration(Trimmed(duration));
+    const auto length = budget::ParseDuration(budget::Trimmed(duration));
     if (!length.value) {
         return "Duration: " + length.error + ".";
     }
     typed.durationSeconds = length.value->seconds;
-    const auto rate = budget::ParseFrameRate(Trimmed(framesPerSecond));
+    const auto rate = budget::ParseFrameRate(budget::Trimmed(framesPerSecond));
     if (!rate.value) {
         return "Frame rate: " + rate.error + ".";
     }
     typed.framesPerSecond = *rate.value;
     std::string_view rest = audioRates;
-    while (!Trimmed(rest).empty()) {
+    while (!budget::Trimmed(rest).empty()) {
         const auto comma = rest.find(',');
-        const std::string_view item = Trimmed(rest.substr(0, comma));
+        const std::string_view item = budget::Trimmed(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
         const std::string text = IsPlainNumber(item) ? std::string(item) + "k" : std::string(item);
         const auto bits = budget::ParseBitRate(text);

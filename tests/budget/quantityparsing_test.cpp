@@ -50,6 +50,10 @@ constexpr Row kSizes[] = {
     {"KiBIsBinary", "1KiB", "1024"},
     {"GiBWithFraction", "1.5GiB", "1610612736"},
     {"GBWithBlank", "4.7 GB", "4700000000"},
+    // The command line's units follow spaces; a tab is part of the unit's name.
+    {"TabBeforeUnit", "4.7\tGB",
+     "\"4.7\tGB\" has an unknown unit \"\tGB\": expected B, kB, MB or GB (powers of 1000) or "
+     "KiB, MiB or GiB (powers of 1024), as in 10MiB"},
     {"Bytes", "4096B", "4096"},
     {"LeadingPoint", ".5kB", "500"},
     {"Zero", "0B", "0"},
@@ -174,6 +178,18 @@ constexpr Row kPercents[] = {
     {"Negative", "-1", "\"-1\" is not a percentage: expected a number such as 2 or 2.5"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PercentTest, testing::ValuesIn(kPercents), RowName);
+
+class TrimmedTest : public testing::TestWithParam<Row> {};
+TEST_P(TrimmedTest, TakesTheBlanksAroundOnly) {
+    EXPECT_EQ(Trimmed(GetParam().text), GetParam().expected);
+}
+constexpr Row kTrimmed[] = {
+    {"SpacesAndTabsAround", " \t20 MiB\t ", "20 MiB"},
+    {"NothingToTake", "20", "20"},
+    {"OnlyBlanks", " \t ", ""},
+    {"Empty", "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Table, TrimmedTest, testing::ValuesIn(kTrimmed), RowName);
 
 } // namespace
 } // namespace quillmere::budget

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnitTypedInLowerCase", "1.5gb", "MB", '.', 1'500'000'000, ""},
         {"KilobytesFromTheBox", "900", "kB", '.', 900'000, ""},
         {"SpacesAround", "  20 ", "MB", '.', 20'000'000, ""},
+        {"TabsAroundAndBeforeTheUnit", "\t700\tMiB ", "MB", '.', 734'003'200, ""},
         {"Zero", "0", "MB", '.', 0, "more than 0"},
         {"LessThanAByte", "0.0000001", "MB", '.', 0, "more than 0"},
         {"Negative", "-3", "MB", '.', 0, "below 0"},
