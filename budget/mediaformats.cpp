@@ -132,18 +132,19 @@ constexpr std::array<std::string_view, 5> kAviAudio{"mp3", "mp2", "ac3", "pcm_s1
 constexpr std::array<std::string_view, 7> kTsAudio{"aac",  "mp3", "mp2", "ac3",
                                                    "eac3", "dts", "opus"};
 
-// AVI keeps one constant frame rate; the others keep each frame's time.
+// AVI keeps one constant frame rate; the others keep each frame's time. AVI
+// and MPEG-TS have no chapters.
 constexpr std::array kContainers{
     ContainerFacts{Container::Mp4, "MP4 video", kMp4Names, "mp4", kAllVideo, "aac", "aac", 128000,
-                   kMp4Audio, true, true},
+                   kMp4Audio, true, true, true},
     ContainerFacts{Container::Mkv, "Matroska video", kMkvNames, "matroska", kAllVideo, "aac", "aac",
-                   128000, kMkvAudio, true, false},
+                   128000, kMkvAudio, true, false, true},
     ContainerFacts{Container::Webm, "WebM video", kWebmNames, "webm", kWebmVideo, "libopus", "opus",
-                   96000, kWebmAudio, true, false},
+                   96000, kWebmAudio, true, false, true},
     ContainerFacts{Container::Avi, "AVI video", kAviNames, "avi", kAviVideo, "libmp3lame", "mp3",
-                   128000, kAviAudio, false, false},
+                   128000, kAviAudio, false, false, false},
     ContainerFacts{Container::MpegTs, "MPEG transport stream", kTsNames, "mpegts", kTsVideo, "aac",
-                   "aac", 128000, kTsAudio, true, false},
+                   "aac", 128000, kTsAudio, true, false, false},
 };
 
 std::string Lowered(std::string text) {

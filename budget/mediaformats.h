@@ -66,6 +66,7 @@ struct ContainerFacts {
     std::span<const std::string_view> copyableAudio; // held as they are, as ffmpeg 5.1 muxes them
     bool variableFrameRate;                          // holds each frame's own time
     bool namesSampleEntries;                         // ISO media: takes a codec's sampleEntryTag
+    bool holdsChapters;                              // keeps the source's chapters
 };
 
 // Every container a file can be written in, in the order a front end offers them.

@@ -142,11 +142,6 @@ std::optional<std::string> SubtitleEncoder(Container container, std::string_view
     return std::nullopt;
 }
 
-bool HoldsChapters(Container container) {
-    return container == Container::Mp4 || container == Container::Mkv ||
-           container == Container::Webm;
-}
-
 // bwdif's parity for ffprobe's field order: which field is shown first.
 std::string_view ParityOf(std::string_view fieldOrder) {
     return fieldOrder == "bb" || fieldOrder == "tb" ? "bff" : "tff";
@@ -433,7 +428,7 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
         plan.audio.push_back(planned);
     }
     plan.chapters = source.chapters;
-    plan.keepsChapters = HoldsChapters(container) && source.chapters > 0;
+    plan.keepsChapters = budget::FactsOf(container).holdsChapters && source.chapters > 0;
     if (source.chapters > 0 && !plan.keepsChapters) {
         plan.dropped.push_back(std::to_string(source.chapters) +
                                (source.chapters == 1 ? " chapter, which " : " chapters, which ") +
