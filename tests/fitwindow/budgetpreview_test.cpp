@@ -1,4 +1,5 @@
 #include "budgetpreview.h"
+#include "statedclip.h"
 #include "typedsource.h"
 
 #include "targetbudget.h"
@@ -13,33 +14,7 @@ namespace {
 using budget::Container;
 using budget::Int128;
 using budget::Rational;
-
-// A 20 s 960x540 clip at 30 fps with one AAC track, far over the limits below.
-fit::SourceMedia Clip() {
-    fit::SourceMedia media;
-    media.path = "clip.mp4";
-    media.formatName = "mov,mp4,m4a,3gp,3g2,mj2";
-    media.fileBytes = 100'000'000;
-    media.durationSeconds = Rational(20);
-    media.video.codec = "h264";
-    media.video.width = 960;
-    media.video.height = 540;
-    media.video.averageFrameRate = Rational(30);
-    media.video.durationSeconds = Rational(20);
-    media.video.frames = 600;
-    media.video.bytes = 99'600'000;
-    fit::AudioStreamFacts audio;
-    audio.index = 1;
-    audio.codec = "aac";
-    audio.sampleRate = 48000;
-    audio.channels = 2;
-    audio.packets = 938;
-    audio.bytes = 320'000;
-    audio.durationSeconds = Rational(20);
-    audio.bitsPerSecond = Rational(128000);
-    media.audio.push_back(audio);
-    return media;
-}
+using fixtures::StatedClip;
 
 FitForm FormFor(fit::SourceMedia media, Int128 limit) {
     FitForm form;
@@ -64,7 +39,7 @@ struct PartsCase {
 class PartsTest : public testing::TestWithParam<PartsCase> {};
 
 TEST_P(PartsTest, AddUpToTheLimitExactlyAtThePlannedRate) {
-    FitForm form = FormFor(Clip(), 20'000'000);
+    FitForm form = FormFor(StatedClip("clip.mp4"), 20'000'000);
     form.container = GetParam().container;
     form.marginPercent = GetParam().margin;
     form.audio = {{GetParam().audio, 96'000}};
@@ -98,27 +73,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BudgetPreviewTest, SaysWhatTheEngineSaysWhenNothingIsPlanned) {
     EXPECT_EQ(PreviewBudget(FitForm{}).state, PreviewState::NoSource);
-    EXPECT_EQ(PreviewBudget(FormFor(Clip(), 0)).state, PreviewState::NoLimit);
+    EXPECT_EQ(PreviewBudget(FormFor(StatedClip("clip.mp4"), 0)).state, PreviewState::NoLimit);
 
-    const BudgetPreview fits = PreviewBudget(FormFor(Clip(), 200'000'000));
+    const BudgetPreview fits = PreviewBudget(FormFor(StatedClip("clip.mp4"), 200'000'000));
     EXPECT_EQ(fits.state, PreviewState::AlreadyFits);
     EXPECT_EQ(fits.message.rfind("clip.mp4 already fits", 0), 0U) << fits.message;
 
     // 128 kbit/s for 20 s is 320,000 B: more than the whole limit.
-    FitForm over = FormFor(Clip(), 300'000);
+    FitForm over = FormFor(StatedClip("clip.mp4"), 300'000);
     over.audio = {{fit::AudioChoice::Encode, 128'000}};
     const BudgetPreview none = PreviewBudget(over);
     EXPECT_EQ(none.state, PreviewState::NothingFits);
     EXPECT_NE(none.message.find("is too small"), std::string::npos) << none.message;
 
-    FitForm webm = FormFor(Clip(), 20'000'000);
+    FitForm webm = FormFor(StatedClip("clip.mp4"), 20'000'000);
     webm.container = Container::Webm;
     webm.audio = {{fit::AudioChoice::Copy, 0}};
     EXPECT_EQ(PreviewBudget(webm).state, PreviewState::Refused);
 }
 
 TEST(BudgetPreviewTest, NoTryGoesAboveTheSourcesOwnRate) {
-    fit::SourceMedia media = Clip();
+    fit::SourceMedia media = StatedClip("clip.mp4");
     media.video.bytes = 2'500'000; // 1,000 kbit/s over 20 s
     FitForm form = FormFor(media, 20'000'000);
     form.height = 360; // so that a file under the limit is still made

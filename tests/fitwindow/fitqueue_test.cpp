@@ -1,4 +1,5 @@
 #include "fitqueue.h"
+#include "statedclip.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,7 @@ using budget::Container;
 using budget::Rational;
 using fit::JobEnd;
 using Kind = NextStep::Kind;
-
-// A 20 s 960x540 clip with one AAC track: 100 MB, well over the 20 MB target.
-fit::SourceMedia Clip(const std::string& path) {
-    fit::SourceMedia media;
-    media.path = path;
-    media.formatName = "mov,mp4,m4a,3gp,3g2,mj2";
-    media.fileBytes = 100'000'000;
-    media.durationSeconds = Rational(20);
-    media.video.codec = "h264";
-    media.video.width = 960;
-    media.video.height = 540;
-    media.video.averageFrameRate = Rational(30);
-    media.video.durationSeconds = Rational(20);
-    media.video.frames = 600;
-    media.video.bytes = media.fileBytes - 320'000;
-    fit::AudioStreamFacts audio;
-    audio.index = 1;
-    audio.codec = "aac";
-    audio.sampleRate = 48000;
-    audio.channels = 2;
-    audio.packets = 938;
-    audio.bytes = 320'000;
-    audio.durationSeconds = Rational(20);
-    audio.bitsPerSecond = Rational(128000);
-    media.audio.push_back(audio);
-    return media;
-}
+using fixtures::StatedClip;
 
 FitSession Form() {
     budget::TargetPreset discord;
@@ -59,7 +34,7 @@ std::vector<int> AddRead(FitQueue& queue, const std::vector<std::string>& paths)
     std::vector<int> ids;
     for (const std::string& path : paths) {
         ids.push_back(*queue.Add(path));
-        queue.SessionOf(ids.back())->SourceRead(Clip(path));
+        queue.SessionOf(ids.back())->SourceRead(StatedClip(path));
     }
     return ids;
 }
@@ -193,7 +168,7 @@ TEST(Queue, ARowBeingReadIsWaitedForNotSkipped) {
     step = queue.Next();
     EXPECT_EQ(step.kind, Kind::WaitForReading);
     EXPECT_EQ(step.id, second);
-    queue.SessionOf(second)->SourceRead(Clip("/v/b.mp4"));
+    queue.SessionOf(second)->SourceRead(StatedClip("/v/b.mp4"));
     step = queue.Next();
     EXPECT_EQ(step.kind, Kind::Run);
     EXPECT_EQ(step.id, second);
@@ -273,7 +248,7 @@ TEST(Queue, ANewRowTakesTheSelectedRowsChoicesAndANameOfItsOwn) {
 TEST(Queue, OneVideoIsReplacedAsTheWindowAlwaysDidNeverOneOfSeveral) {
     FitQueue queue(Form());
     const int only = *queue.Replace("/v/a.mp4");
-    queue.SessionOf(only)->SourceRead(Clip("/v/a.mp4"));
+    queue.SessionOf(only)->SourceRead(StatedClip("/v/a.mp4"));
     queue.Start();
     queue.Began(only);
     EXPECT_FALSE(queue.Replace("/v/b.mp4"));

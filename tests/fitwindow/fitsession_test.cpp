@@ -1,4 +1,5 @@
 #include "fitsession.h"
+#include "statedclip.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,7 @@ using budget::Container;
 using budget::Int128;
 using budget::Rational;
 using fit::AudioChoice;
-
-// A 20 s 960x540 clip with one AAC track, in /videos.
-fit::SourceMedia Clip(std::int64_t fileBytes = 100'000'000) {
-    fit::SourceMedia media;
-    media.path = "/videos/clip.mp4";
-    media.formatName = "mov,mp4,m4a,3gp,3g2,mj2";
-    media.fileBytes = fileBytes;
-    media.durationSeconds = Rational(20);
-    media.video.codec = "h264";
-    media.video.width = 960;
-    media.video.height = 540;
-    media.video.averageFrameRate = Rational(30);
-    media.video.durationSeconds = Rational(20);
-    media.video.frames = 600;
-    media.video.bytes = fileBytes - 320'000;
-    fit::AudioStreamFacts audio;
-    audio.index = 1;
-    audio.codec = "aac";
-    audio.sampleRate = 48000;
-    audio.channels = 2;
-    audio.packets = 938;
-    audio.bytes = 320'000;
-    audio.durationSeconds = Rational(20);
-    audio.bitsPerSecond = Rational(128000);
-    media.audio.push_back(audio);
-    return media;
-}
+using fixtures::StatedClip;
 
 budget::TargetPreset Preset(const char* name, const char* description, std::int64_t bytes,
                             const char* unit) {
@@ -67,7 +42,7 @@ protected:
 
     void SetUp() override {
         session.StartReading("/videos/clip.mp4");
-        session.SourceRead(Clip());
+        session.SourceRead(StatedClip());
     }
 };
 
@@ -100,7 +75,7 @@ class TypedOutOfRange : public testing::TestWithParam<OutOfRange> {};
 TEST_P(TypedOutOfRange, IsSaidWithWhatIsAccepted) {
     FitSession session(Targets());
     session.StartReading("/videos/clip.mp4");
-    session.SourceRead(Clip());
+    session.SourceRead(StatedClip());
     session.ChooseTarget("discord");
     session.SetMargin(GetParam().margin);
     if (GetParam().kbps != 0) {
@@ -248,7 +223,7 @@ TEST_P(CodecOfferTest, OnlyWhatTheContainerHoldsAndThePlayersShow) {
     const CodecOfferRow& row = GetParam();
     FitSession session{TargetsWithPlayers()};
     session.StartReading("/videos/clip.mp4");
-    session.SourceRead(Clip());
+    session.SourceRead(StatedClip());
     session.ChooseTarget(row.target);
     if (row.target.empty()) {
         session.TypeSize("12", "MB", '.');
@@ -309,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Session, AChosenCodecFollowsTheTargetAndTheContainer) {
     FitSession session{TargetsWithPlayers()};
     session.StartReading("/videos/clip.mp4");
-    session.SourceRead(Clip());
+    session.SourceRead(StatedClip());
     session.ChooseTarget("discord");
     session.ChooseCodec(budget::VideoCodec::Av1);
     EXPECT_EQ(RequestOf(session.Form()).videoCodec, budget::VideoCodec::Av1);
@@ -353,7 +328,7 @@ TEST_F(SessionTest, TheOutputsNameFollowsTheFileTheTargetAndTheContainer) {
     // Another video gets a name of its own.
     session.StartReading("/videos/other.mkv");
     EXPECT_EQ(session.Output(), "");
-    fit::SourceMedia other = Clip();
+    fit::SourceMedia other = StatedClip();
     other.path = "/videos/other.mkv";
     session.SourceRead(other);
     EXPECT_EQ(session.Output(), "/videos/other-discord.ts");
@@ -418,7 +393,7 @@ TEST_F(SessionTest, TheOutputMayNotBeTheSourceItself) {
     std::filesystem::create_directories(dir);
     const std::filesystem::path source = dir / "clip.mp4";
     std::ofstream(source) << "video";
-    fit::SourceMedia media = Clip();
+    fit::SourceMedia media = StatedClip();
     media.path = source.string();
     session.SourceRead(media);
     EXPECT_EQ(session.Blocked(), "");
@@ -432,7 +407,7 @@ TEST_F(SessionTest, TheOutputMayNotBeTheSourceItself) {
 TEST(Session, AlreadyFitsIsAChoiceNotADeadEnd) {
     FitSession session(Targets());
     session.StartReading("/videos/clip.mp4");
-    session.SourceRead(Clip(11'271'615));
+    session.SourceRead(StatedClip("/videos/clip.mp4", 11'271'615));
     EXPECT_EQ(session.Preview().state, PreviewState::AlreadyFits);
     ASSERT_FALSE(session.Messages().empty());
     EXPECT_NE(
@@ -447,7 +422,7 @@ TEST(Session, AlreadyFitsIsAChoiceNotADeadEnd) {
     EXPECT_EQ(session.Preview().state, PreviewState::Planned);
     // Another video starts without the choice.
     session.StartReading("/videos/clip.mp4");
-    session.SourceRead(Clip(11'271'615));
+    session.SourceRead(StatedClip("/videos/clip.mp4", 11'271'615));
     EXPECT_EQ(session.Preview().state, PreviewState::AlreadyFits);
 }
 
@@ -479,7 +454,7 @@ TEST_F(SessionTest, TheHeightIsBestForTheSizeUntilOneIsChosen) {
     EXPECT_FALSE(session.ChosenHeight());
     session.ChooseTarget("discord");
     EXPECT_EQ(session.ChosenHeight(), 360);
-    fit::SourceMedia other = Clip();
+    fit::SourceMedia other = StatedClip();
     other.path = "/videos/other.mp4";
     session.StartReading(other.path);
     session.SourceRead(other);
@@ -488,7 +463,7 @@ TEST_F(SessionTest, TheHeightIsBestForTheSizeUntilOneIsChosen) {
 
 TEST(Session, ATurnedClipOffersHeightsBelowItsShownHeight) {
     FitSession session(Targets());
-    fit::SourceMedia phone = Clip();
+    fit::SourceMedia phone = StatedClip();
     phone.video.width = 1280; // stored wide, shown 720x1280
     phone.video.height = 720;
     phone.video.rotationDegrees = 90;
@@ -529,7 +504,7 @@ TEST_F(SessionTest, TheResultIsOneSentenceWithBytesInItsDetails) {
 // 20 s of 1280x720 without audio, for 100 kB: 0.001 bits per pixel.
 TEST(SessionWarning, ThePictureIsSaidToLookBadBeforeAnythingIsMade) {
     FitSession session{Targets()};
-    fit::SourceMedia wide = Clip();
+    fit::SourceMedia wide = StatedClip();
     wide.video.width = 1280;
     wide.video.height = 720;
     wide.audio.clear();
@@ -567,7 +542,7 @@ TEST_F(SessionTest, ALimitTooSmallOffersToShrinkUntilItFits) {
     EXPECT_EQ(session.Preview().plan->audio.at(0).bitsPerSecond, 23000);
 
     // A new video is asked afresh.
-    session.SourceRead(Clip());
+    session.SourceRead(StatedClip());
     EXPECT_EQ(session.Preview().state, PreviewState::NothingFits);
 }
 
@@ -602,7 +577,7 @@ TEST_F(SessionTest, TheBudgetsPartsReadInPlainWords) {
 TEST(SessionNotes, TheEnginesNotesAndTheShownSizeAreSaid) {
     // A phone clip stored landscape and shown portrait: the window names the
     // upright size it makes and says why, as --explain does.
-    fit::SourceMedia turned = Clip();
+    fit::SourceMedia turned = StatedClip();
     turned.video.rotationDegrees = 90;
     FitSession session{Targets()};
     session.StartReading("/videos/clip.mp4");
