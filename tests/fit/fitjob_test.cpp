@@ -17,65 +17,79 @@ namespace {
 namespace fs = std::filesystem;
 using budget::Rational;
 
-constexpr int kSeconds = 6;
+// A clip of noise over a moving pattern, with a sine in AAC: far more than
+// the tests' limits at any sane quality, so every try has to work for its size.
+struct NoisyClip {
+    int width;
+    int height;
+    int framesPerSecond;
+    int seconds;
+};
 
-class FitJobTest : public testing::Test {
+platform::ChildRun MakeNoisyClip(const fs::path& path, const NoisyClip& clip) {
+    return platform::RunToEnd(
+        {"ffmpeg",
+         "-v",
+         "error",
+         "-nostdin",
+         "-f",
+         "lavfi",
+         "-i",
+         "testsrc2=size=" + std::to_string(clip.width) + "x" + std::to_string(clip.height) +
+             ":rate=" + std::to_string(clip.framesPerSecond) + ",noise=alls=30:allf=t",
+         "-f",
+         "lavfi",
+         "-i",
+         "sine=frequency=440:sample_rate=48000",
+         "-t",
+         std::to_string(clip.seconds),
+         "-c:v",
+         "libx264",
+         "-preset",
+         "ultrafast",
+         "-crf",
+         "20",
+         "-c:a",
+         "aac",
+         "-b:a",
+         "128k",
+         path.string()});
+}
+
+// A suite's own folder in the temporary directory, with `clip` made in it as
+// source.mkv once for all the suite's tests.
+template <const NoisyClip& clip, typename Base = testing::Test> class OnNoisyClip : public Base {
 protected:
     static void SetUpTestSuite() {
         std::string pattern = (fs::temp_directory_path() / "fitjob-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
-        // Noise over a moving pattern: far more than the limits below at any
-        // sane quality, so every try has to work for its size.
-        const platform::ChildRun made =
-            platform::RunToEnd({"ffmpeg",
-                                "-v",
-                                "error",
-                                "-nostdin",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=size=640x360:rate=30,noise=alls=30:allf=t",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "sine=frequency=440:sample_rate=48000",
-                                "-t",
-                                std::to_string(kSeconds),
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "ultrafast",
-                                "-crf",
-                                "20",
-                                "-c:a",
-                                "aac",
-                                "-b:a",
-                                "128k",
-                                (root_ / "source.mkv").string()});
+        const platform::ChildRun made = MakeNoisyClip(root_ / "source.mkv", clip);
         ASSERT_TRUE(made.exit.Succeeded()) << made.err;
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
+    // The clip as the plan reads it.
     static SourceMedia Source() {
         SourceMedia media;
         media.path = (root_ / "source.mkv").string();
         media.fileBytes = static_cast<std::int64_t>(fs::file_size(media.path));
-        media.durationSeconds = Rational(kSeconds);
+        media.durationSeconds = Rational(clip.seconds);
         media.video.codec = "h264";
-        media.video.width = 640;
-        media.video.height = 360;
-        media.video.averageFrameRate = Rational(30);
-        media.video.frames = 30 * kSeconds;
+        media.video.width = clip.width;
+        media.video.height = clip.height;
+        media.video.averageFrameRate = Rational(clip.framesPerSecond);
+        media.video.frames = clip.framesPerSecond * clip.seconds;
         AudioStreamFacts audio;
         audio.index = 1;
         audio.codec = "aac";
-        audio.durationSeconds = Rational(kSeconds);
+        audio.durationSeconds = Rational(clip.seconds);
         audio.bitsPerSecond = Rational(128000);
         media.audio.push_back(audio);
         return media;
     }
 
+    // `output` in the suite's folder, within `limit`.
     static FitRequest Request(const std::string& output, std::int64_t limit) {
         FitRequest request;
         request.source = root_ / "source.mkv";
@@ -88,6 +102,23 @@ protected:
         return request;
     }
 
+    // The job's notes go to the test's output, to read when a row fails.
+    static JobResult Run(const FitRequest& request, JobEvents events = {}) {
+        events.note = [](const std::string& line) { std::cout << "  " << line << "\n"; };
+        FitJob job(request, std::get<FitPlan>(PlanFit(request, Source())), std::move(events));
+        job.Start();
+        RunFitJob(job, -1, {});
+        std::cout << "  " << job.Result().message << "\n";
+        return job.Result();
+    }
+
+    static inline fs::path root_;
+};
+
+constexpr NoisyClip kFitJobClip{640, 360, 30, 6};
+
+class FitJobTest : public OnNoisyClip<kFitJobClip> {
+protected:
     // A stand-in for ffmpeg: a script in the test's folder.
     static std::string Script(const std::string& name, const std::string& text) {
         const fs::path path = root_ / name;
@@ -103,21 +134,7 @@ protected:
         }
         return names;
     }
-
-    // The job's notes go to the test's output, to read when a row fails.
-    static JobResult Run(const FitRequest& request, JobEvents events = {}) {
-        events.note = [](const std::string& line) { std::cout << "  " << line << "\n"; };
-        FitJob job(request, std::get<FitPlan>(PlanFit(request, Source())), std::move(events));
-        job.Start();
-        RunFitJob(job, -1, {});
-        std::cout << "  " << job.Result().message << "\n";
-        return job.Result();
-    }
-
-    static fs::path root_;
 };
-
-fs::path FitJobTest::root_;
 
 TEST_F(FitJobTest, FitsIntoEachContainerAndLeavesNothingBehind) {
     // Every container: the check of a try's streams must take each one's own timing.
@@ -315,87 +332,18 @@ struct CodecJobRow {
     const char* codecTag; // as ffprobe names the stream's tag
 };
 
-class CodecFitJob : public testing::TestWithParam<CodecJobRow> {
+constexpr NoisyClip kCodecClip{320, 180, 25, 2};
+
+class CodecFitJob : public OnNoisyClip<kCodecClip, testing::TestWithParam<CodecJobRow>> {
 protected:
-    static constexpr int kClipSeconds = 2;
     static constexpr std::int64_t kLimit = 60'000;
-
-    static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "fitcodec-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        const platform::ChildRun made =
-            platform::RunToEnd({"ffmpeg",
-                                "-v",
-                                "error",
-                                "-nostdin",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=size=320x180:rate=25,noise=alls=30:allf=t",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "sine=frequency=440:sample_rate=48000",
-                                "-t",
-                                std::to_string(kClipSeconds),
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "ultrafast",
-                                "-crf",
-                                "20",
-                                "-c:a",
-                                "aac",
-                                "-b:a",
-                                "128k",
-                                (root_ / "source.mkv").string()});
-        ASSERT_TRUE(made.exit.Succeeded()) << made.err;
-    }
-    static void TearDownTestSuite() { fs::remove_all(root_); }
-
-    static SourceMedia Source() {
-        SourceMedia media;
-        media.path = (root_ / "source.mkv").string();
-        media.fileBytes = static_cast<std::int64_t>(fs::file_size(media.path));
-        media.durationSeconds = Rational(kClipSeconds);
-        media.video.codec = "h264";
-        media.video.width = 320;
-        media.video.height = 180;
-        media.video.averageFrameRate = Rational(25);
-        media.video.frames = 25 * kClipSeconds;
-        AudioStreamFacts audio;
-        audio.index = 1;
-        audio.codec = "aac";
-        audio.durationSeconds = Rational(kClipSeconds);
-        audio.bitsPerSecond = Rational(128000);
-        media.audio.push_back(audio);
-        return media;
-    }
-
-    static fs::path root_;
 };
-
-fs::path CodecFitJob::root_;
 
 TEST_P(CodecFitJob, FitsAndPlays) {
     const CodecJobRow& row = GetParam();
-    FitRequest request;
-    request.source = root_ / "source.mkv";
-    request.output = root_ / row.output;
-    request.container = *budget::ContainerOfName(row.output);
+    FitRequest request = Request(row.output, kLimit);
     request.videoCodec = row.codec;
-    request.limitBytes = kLimit;
-    request.marginPercent = Rational(1);
-    request.encoderPreset = "veryfast";
-    request.audio = {AudioTrackChoice{AudioChoice::Encode, 64000}};
-    JobEvents events;
-    events.note = [](const std::string& line) { std::cout << "  " << line << "\n"; };
-    FitJob job(request, std::get<FitPlan>(PlanFit(request, Source())), std::move(events));
-    job.Start();
-    RunFitJob(job, -1, {});
-    const JobResult& result = job.Result();
-    std::cout << "  " << result.message << "\n";
+    const JobResult result = Run(request);
     ASSERT_EQ(result.end, JobEnd::Fitted) << result.message;
     const auto bytes = static_cast<std::int64_t>(fs::file_size(request.output));
     EXPECT_LE(bytes, kLimit);
