@@ -2,25 +2,21 @@
 // bounds; an index accepted holds what a file of that size can, and as the
 // packets of a description that matches it, it counts what it states.
 
+#include "indexfuzzing.h"
 #include "indexreading.h"
 #include "mkvindex.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace {
 
 using namespace quillmere::fit;
-
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzzing::Require;
 
 } // namespace
 
@@ -35,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(std::holds_alternative<MkvIndex>(read));
     const MkvIndex& index = std::get<MkvIndex>(read);
     Require(!index.tracks.empty());
-    std::string json = R"({"streams": [)";
-    for (std::size_t i = 0; i < index.tracks.size(); ++i) {
-        const MkvTrack& track = index.tracks[i];
+    std::vector<std::string> streams;
+    for (const MkvTrack& track : index.tracks) {
         Require(track.packets >= 0 && track.bytes >= 0);
         Require(track.bytes <= static_cast<std::int64_t>(size));
         Require(track.packets == 0
@@ -46,17 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char* kind = track.kind == MkvTrackKind::Video   ? "video"
                            : track.kind == MkvTrackKind::Audio ? "audio"
                                                                : "subtitle";
-        json += std::string(i == 0 ? "" : ",") + R"({"codec_type": ")" + kind + R"("})";
+        streams.push_back(R"({"codec_type": ")" + std::string(kind) + R"("})");
     }
-    json += R"(, {"codec_type": "attachment"}]})";
-    const std::variant<PacketTally, std::string> tally = TallyFromIndex(index, json);
+    streams.push_back(R"({"codec_type": "attachment"})");
+    const std::variant<PacketTally, std::string> tally =
+        TallyFromIndex(index, fuzzing::DescriptionOf(streams));
     Require(std::holds_alternative<PacketTally>(tally));
     for (std::size_t i = 0; i < index.tracks.size(); ++i) {
-        const StreamPackets* counted = std::get<PacketTally>(tally).Find(static_cast<int>(i));
-        Require(index.tracks[i].packets == 0
-                    ? counted == nullptr
-                    : counted != nullptr && counted->packets == index.tracks[i].packets &&
-                          counted->bytes == index.tracks[i].bytes);
+        fuzzing::RequireCounted(std::get<PacketTally>(tally), i, index.tracks[i].packets,
+                                index.tracks[i].bytes);
     }
     return 0;
 }

@@ -2,27 +2,23 @@
 // bounds; an index accepted is whole, and as the packets of a description
 // that matches it, it counts what it states.
 
+#include "indexfuzzing.h"
 #include "indexreading.h"
 #include "mp4index.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace {
 
 using namespace quillmere::fit;
-
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzzing::Require;
 
 } // namespace
 
@@ -36,30 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Mp4Index& index = std::get<Mp4Index>(read);
     Require(!index.tracks.empty());
-    std::string json = R"({"streams": [)";
+    std::vector<std::string> streams;
     std::int64_t furthest = 0;
-    for (std::size_t i = 0; i < index.tracks.size(); ++i) {
-        const Mp4Track& track = index.tracks[i];
+    for (const Mp4Track& track : index.tracks) {
         Require(track.samples >= 0 && track.bytes >= 0 && track.span >= 0);
         Require(track.timescale > 0 && track.dataEnd >= 0);
         Require(track.samples > 0 || track.bytes == 0);
         furthest = std::max(furthest, track.dataEnd);
         char id[16];
         std::snprintf(id, sizeof id, "0x%x", track.trackId);
-        json += std::string(i == 0 ? "" : ",") + R"({"id": ")" + id + R"(", "nb_frames": ")" +
-                std::to_string(track.samples) + R"("})";
+        streams.push_back(R"({"id": ")" + std::string(id) + R"(", "nb_frames": ")" +
+                          std::to_string(track.samples) + R"("})");
     }
-    json += "]}";
     const std::variant<PacketTally, std::string> tally =
-        TallyFromIndex(index, json, StatedSource{}, furthest);
+        TallyFromIndex(index, fuzzing::DescriptionOf(streams), StatedSource{}, furthest);
     if (const auto* packets = std::get_if<PacketTally>(&tally)) {
         for (std::size_t i = 0; i < index.tracks.size(); ++i) {
-            const StreamPackets* counted = packets->Find(static_cast<int>(i));
-            Require(index.tracks[i].samples == 0
-                        ? counted == nullptr
-                        : counted != nullptr && counted->packets == index.tracks[i].samples &&
-                              counted->bytes == index.tracks[i].bytes &&
-                              *counted->firstStartNs <= *counted->lastEndNs);
+            const StreamPackets* counted = fuzzing::RequireCounted(
+                *packets, i, index.tracks[i].samples, index.tracks[i].bytes);
+            Require(counted == nullptr || *counted->firstStartNs <= *counted->lastEndNs);
         }
     }
     return 0;
