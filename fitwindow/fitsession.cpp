@@ -163,14 +163,8 @@ std::optional<std::string> MarginProblem(double percent) {
                            "accepted, 1 % to 3 % is usual.");
     }
     if (percent >= 50) {
-        std::string shown = budget::ToRoundedString(MarginOf(percent), 2);
-        while (shown.back() == '0' || shown.back() == '.') {
-            const bool point = shown.back() == '.';
-            shown.pop_back();
-            if (point) {
-                break;
-            }
-        }
+        const std::string shown =
+            budget::WithoutTrailingZeros(budget::ToRoundedString(MarginOf(percent), 2));
         return "A margin of " + shown +
                " % leaves more than half the limit unused: from 0 % to under 50 % is accepted, "
                "1 % to 3 % is usual.";
@@ -203,12 +197,8 @@ SizeShown SizeOfTarget(const budget::TargetPreset& preset) {
             factor = typed.bytes;
         }
     }
-    std::string number = budget::ToFixedString(Rational(preset.bytes, factor), 2);
-    while (number.find('.') != std::string::npos &&
-           (number.back() == '0' || number.back() == '.')) {
-        number.pop_back();
-    }
-    return {number, unit};
+    return {budget::WithoutTrailingZeros(budget::ToFixedString(Rational(preset.bytes, factor), 2)),
+            unit};
 }
 
 std::string ProbeFailureText(const fit::ProbeError& error) {

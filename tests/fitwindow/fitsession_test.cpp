@@ -59,6 +59,7 @@ TEST(Margin, HalfTheLimitAndAboveIsSaid) {
     EXPECT_FALSE(MarginProblem(49.99));
     ASSERT_TRUE(MarginProblem(99));
     EXPECT_NE(MarginProblem(99)->find("99 %"), std::string::npos);
+    EXPECT_EQ(MarginProblem(62.5).value_or("").rfind("A margin of 62.5 %", 0), 0U);
 }
 
 // Values typed out of range are said, with what is accepted, and hold Make
