@@ -316,7 +316,11 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
         plan.colorFilters = {"zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
                                  ":min=" + matrix + ":t=linear:npl=100",
                              "format=gbrpf32le", "zscale=p=bt709", "tonemap=tonemap=hable:desat=0",
-                             "zscale=t=bt709:m=bt709:r=tv"};
+                             "zscale=t=bt709:m=bt709:r=tv",
+                             // Into 8-bit 4:2:0 before any size change: swscale
+                             // scaling the float RGB lifts its levels (a red of
+                             // 84 % came out at 100 %).
+                             "format=yuv420p"};
         plan.videoFilters.insert(plan.videoFilters.end(), plan.colorFilters.begin(),
                                  plan.colorFilters.end());
         plan.colorTags = {"-color_primaries", "bt709", "-color_trc",   "bt709",
