@@ -542,6 +542,12 @@ void FitWindow::Restore() {
             Current().ChooseContainer(offer.container);
         }
     }
+    // A codec the container or the target does not offer gives way to the
+    // container's own, as when chosen.
+    if (const std::optional<budget::VideoCodec> codec =
+            budget::VideoCodecNamed(remembered.codec.toStdString())) {
+        Current().ChooseCodec(*codec);
+    }
     Current().SetOutputFolder(remembered.folder.toStdString());
 }
 
@@ -553,6 +559,9 @@ void FitWindow::Remember() {
         choices.unit = unit_->currentData().toString();
     }
     choices.container = Q(OfferOf(Current().ChosenContainer()).name);
+    if (const std::optional<budget::VideoCodec> codec = Current().Form().videoCodec) {
+        choices.codec = Q(std::string(budget::FactsOf(*codec).name));
+    }
     const QString output = Q(Current().Output());
     choices.folder = output.isEmpty() ? settings_.Load().folder : QFileInfo(output).absolutePath();
     settings_.Save(choices);
