@@ -206,11 +206,20 @@ QSize FitWindow::sizeHint() const {
     const QMargins margins = outer->contentsMargins();
     // Wrapped texts ask for little width; lines of about 100 letters read well.
     const int readable = fontMetrics().averageCharWidth() * 100;
-    QSize wanted(std::max({content_->sizeHint().width(), fixed_->sizeHint().width(), readable}) +
-                     margins.left() + margins.right() +
+    const int inner =
+        std::max({content_->sizeHint().width(), fixed_->sizeHint().width(), readable});
+    // Each part as high as it is at that width: a wrapped text's own size
+    // hint is for a narrower width, and the lines it would add there would
+    // stand empty below the form.
+    const auto heightAt = [inner](const QWidget* part) {
+        const QLayout* layout = part->layout();
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(inner)
+                                           : part->sizeHint().height();
+    };
+    QSize wanted(inner + margins.left() + margins.right() +
                      style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                 content_->sizeHint().height() + fixed_->sizeHint().height() + outer->spacing() +
-                     margins.top() + margins.bottom());
+                 heightAt(content_) + heightAt(fixed_) + outer->spacing() + margins.top() +
+                     margins.bottom());
     if (const QScreen* shown = screen()) {
         wanted = wanted.boundedTo(shown->availableGeometry().size() * 9 / 10);
     }

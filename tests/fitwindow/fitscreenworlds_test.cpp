@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -197,6 +198,22 @@ QStringList Measured(QWidget& window, const QString& when) {
         problems << QStringLiteral("the form needs %1 px of the %2 px in view")
                         .arg(scroll->widget()->minimumSizeHint().width())
                         .arg(scroll->viewport()->width());
+    }
+    // Where the form shows whole, no empty band stands between its last row
+    // and the budget below it: hidden rows take no room.
+    if (scroll && scroll->verticalScrollBar()->maximum() == 0) {
+        int formEnd = 0;
+        for (QObject* child : scroll->widget()->children()) {
+            auto* row = qobject_cast<QWidget*>(child);
+            if (row && row->isVisibleTo(&window) && !row->size().isEmpty()) {
+                formEnd = std::max(formEnd, row->mapTo(&window, QPoint(0, row->height())).y());
+            }
+        }
+        const QWidget* view = scroll->viewport();
+        const int band = view->mapTo(&window, QPoint(0, view->height())).y() - formEnd;
+        if (band > QFontMetrics(window.font()).height()) {
+            problems << QStringLiteral("an empty band %1 px high below the form").arg(band);
+        }
     }
     // No row lies over another, and every wrapped text has the height it needs.
     for (QWidget* parent : window.findChildren<QWidget*>()) {
