@@ -595,8 +595,9 @@ void FitJob::AfterCheckingEnd() {
     if (!result_.smallestBytes || tryBytes_ < *result_.smallestBytes) {
         result_.smallestBytes = tryBytes_;
     }
-    const TryTerms terms{streams_, request_.limitBytes, request_.marginPercent,
-                         request_.fillPercent, request_.tries};
+    const TryTerms terms{
+        streams_,       request_.limitBytes,    request_.marginPercent, request_.fillPercent,
+        request_.tries, LeastVideoKbpsOf(plan_)};
     const TryDecision decision = DecideAfterTry(terms, result_.tries);
     if (decision.keep) {
         std::error_code error;
