@@ -388,7 +388,9 @@ QGroupBox* FitWindow::BuildTargetBox() {
     form->addRow(tr("&Video codec:"), codec_);
     codecNote_ = new QLabel(box);
     codecNote_->setWordWrap(true);
-    form->addRow(QString(), codecNote_);
+    // An empty label beside it: without one, the form gives a wrapped field
+    // the height of its own size hint, lines it does not need at this width.
+    form->addRow(new QLabel(box), codecNote_);
 
     margin_ = new QDoubleSpinBox(box);
     // A margin of 50 % or more can be typed, and is said; beyond 999.99 no one means it.

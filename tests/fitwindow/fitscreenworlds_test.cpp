@@ -85,6 +85,8 @@ QStringList MeasureWorld() {
     dvd.description = "A single-layer DVD±R holding one file in UDF";
     dvd.bytes = 4'699'000'000;
     dvd.checked = "2026-12-16";
+    // Players that show H.264 alone: the note of the codecs not offered shows.
+    dvd.playedCodecs = {quillmere::budget::VideoCodec::H264};
     setup.targets.presets = {dvd};
     QTemporaryDir settings;
     setup.settingsFile = settings.filePath("fit.conf");
@@ -237,12 +239,23 @@ QStringList Measured(QWidget& window, const QString& when) {
         }
     }
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty() &&
-            label->height() < label->heightForWidth(label->width())) {
+        if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty()) {
+            continue;
+        }
+        const int needed = label->heightForWidth(label->width());
+        if (label->height() < needed) {
             problems << QStringLiteral("\"%1\" is cut: %2 px high of %3 (%4 wide)")
                             .arg(label->text().left(40))
                             .arg(label->height())
-                            .arg(label->heightForWidth(label->width()))
+                            .arg(needed)
+                            .arg(label->width());
+        }
+        // Nor more lines than it needs: they would stand empty around it.
+        if (label->height() > needed + label->fontMetrics().height()) {
+            problems << QStringLiteral("\"%1\" has empty lines: %2 px high of %3 (%4 wide)")
+                            .arg(label->text().left(40))
+                            .arg(label->height())
+                            .arg(needed)
                             .arg(label->width());
         }
     }
