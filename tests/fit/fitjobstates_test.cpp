@@ -1,6 +1,7 @@
 // The fit job's states driven by a fake runner that writes files of chosen
 // sizes and answers as ffmpeg and ffprobe would: the first rate from the
-// measured audio, a try cut short, a full disk that ffmpeg reports with exit
+// measured audio, audio over its budget that leaves the video less than the
+// encoder takes, a try cut short, a full disk that ffmpeg reports with exit
 // status 0, a source replaced between passes, a child that hangs, and what
 // is refused before any child runs. The real encodes are in fitjob_test.
 

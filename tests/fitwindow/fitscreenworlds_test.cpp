@@ -2,7 +2,7 @@
 // the screen sizes they come with (a 1366x768 laptop at 1x, and 1920x1080 at
 // 2x, where only 960x540 is left, down to 3x on 1366x768), with the usual fonts and without
 // Liberation. In each the window must lie on the screen, keep its buttons and
-// progress in view, and give every text the room its font needs.
+// progress in view, and give every text the room its font needs and no more.
 //
 // Scale, screen and fonts are fixed when the application object starts, so
 // each world runs in a process of its own: this program starts itself with
