@@ -60,11 +60,11 @@ struct SyntheticClip {
 };
 
 const std::vector<SyntheticClip> kSynthetic{
-    {"testsrc2-360p-60s", "testsrc2", 360, 60}, {"mandelbrot-360p-60s", "mandelbrot", 360, 60},
-    {"noise-360p-60s", "noise", 360, 60},       {"still-360p-30s", "still", 360, 30},
-    {"testsrc2-720p-30s", "testsrc2", 720, 30}, {"mandelbrot-720p-120s", "mandelbrot", 720, 120},
-    {"noise-720p-30s", "noise", 720, 30},       {"testsrc2-1080p-30s", "testsrc2", 1080, 30},
-    {"testsrc2-360p-10s", "testsrc2", 360, 10},
+    {"testsrc2-360p-60s", "testsrc2", 360, 60},     {"mandelbrot-360p-60s", "mandelbrot", 360, 60},
+    {"noise-360p-60s", "noise", 360, 60},           {"still-360p-30s", "still", 360, 30},
+    {"noise-360p-120s", "noise", 360, 120},         {"testsrc2-720p-30s", "testsrc2", 720, 30},
+    {"mandelbrot-720p-60s", "mandelbrot", 720, 60}, {"noise-720p-30s", "noise", 720, 30},
+    {"testsrc2-1080p-30s", "testsrc2", 1080, 30},   {"testsrc2-360p-10s", "testsrc2", 360, 10},
 };
 
 // The world corpus's files, as make-world-corpus names them.
@@ -89,14 +89,14 @@ std::vector<Case> SyntheticCases() {
     const Rational mid(2, 100);
     const Rational high(1, 10);
     return {
-        {"testsrc2-360p-60s", low},       {"testsrc2-360p-60s", mid},
-        {"testsrc2-360p-60s", high},      {"mandelbrot-360p-60s", mid},
-        {"mandelbrot-360p-60s", high},    {"noise-360p-60s", mid},
-        {"noise-360p-60s", high},         {"still-360p-30s", low},
-        {"testsrc2-720p-30s", mid},       {"testsrc2-720p-30s", low, 360},
-        {"mandelbrot-720p-120s", mid},    {"mandelbrot-720p-120s", low, 480},
-        {"noise-720p-30s", mid},          {"testsrc2-1080p-30s", mid},
-        {"testsrc2-1080p-30s", low, 540},
+        {"testsrc2-360p-60s", low},        {"testsrc2-360p-60s", mid},
+        {"testsrc2-360p-60s", high},       {"mandelbrot-360p-60s", mid},
+        {"mandelbrot-360p-60s", high},     {"noise-360p-60s", mid},
+        {"noise-360p-60s", high},          {"still-360p-30s", low},
+        {"noise-360p-120s", mid},          {"testsrc2-720p-30s", mid},
+        {"testsrc2-720p-30s", low, 360},   {"mandelbrot-720p-60s", mid},
+        {"mandelbrot-720p-60s", low, 480}, {"noise-720p-30s", mid},
+        {"testsrc2-1080p-30s", mid},       {"testsrc2-1080p-30s", low, 540},
     };
 }
 
