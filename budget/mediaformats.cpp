@@ -95,11 +95,18 @@ std::vector<std::string> Vp9Options(int pass, std::string_view preset,
 
 // AV1 is libaom-av1: libsvtav1 in ffmpeg 5.1 (SVT-AV1 1.4.1) writes an empty
 // pass log, so it has one pass only, and on a 2 s clip asked for 200k it
-// made 51k. libaom's two passes come within 2 % of the rate.
+// made 51k. libaom (3.6) spends ahead of its rate early in a keyframe's
+// group and pays it back only later in the group; left to itself it makes
+// the whole clip one group, so a short clip ends before the payback: 4 s
+// 480x270 clips at 293k came out at 105 % to 138 % of the rate, and a 20 s
+// clip spent 145 % in its first 4 s and 70 % in its last. With a keyframe
+// every 2 s each group is budgeted again from what is left: 99.5 % to
+// 101.2 % at 4 s, 98.4 % and 100.9 % at 20 s, with the same SSIM at the
+// same size. A 3 s or 4 s group still missed by 14 % to 46 %.
 constexpr std::array kVideoCodecs{
     VideoCodecFacts{VideoCodec::H264, "h264", "H.264", "libx264", false, true, X264Options, ""},
     VideoCodecFacts{VideoCodec::Hevc, "hevc", "HEVC", "libx265", false, false, X265Options, "hvc1"},
-    VideoCodecFacts{VideoCodec::Av1, "av1", "AV1", "libaom-av1", true, true, AomOptions, ""},
+    VideoCodecFacts{VideoCodec::Av1, "av1", "AV1", "libaom-av1", true, true, AomOptions, "", 2},
     VideoCodecFacts{VideoCodec::Vp9, "vp9", "VP9", "libvpx-vp9", true, true, Vp9Options, ""},
 };
 
@@ -251,6 +258,14 @@ std::string VideoRefusal(Container container, VideoCodec codec) {
     }
     return std::string(facts.label) + " holds " + held + " only: not " +
            std::string(FactsOf(codec).label);
+}
+
+Int128 KeyframeIntervalFrames(VideoCodec codec, const Rational& framesPerSecond) {
+    const int seconds = FactsOf(codec).keyframeSeconds;
+    if (seconds <= 0 || framesPerSecond <= Rational(0)) {
+        return 0;
+    }
+    return std::max((framesPerSecond * Rational(seconds)).Ceil(), kDefaultKeyframeSpacing);
 }
 
 bool IsPresetWord(std::string_view preset) {

@@ -51,6 +51,10 @@ struct VideoCodecFacts {
     // The sample entry an MP4 names the stream by, where players need one
     // other than ffmpeg's default: Apple's players show HEVC only as "hvc1".
     std::string_view sampleEntryTag;
+    // The longest a keyframe's group may last, in seconds, for an encoder
+    // whose rate control misses its rate in a long one (libaom); 0 leaves
+    // the keyframes to the encoder.
+    int keyframeSeconds = 0;
 };
 
 struct ContainerFacts {
@@ -94,6 +98,11 @@ struct ContainerFacts {
 // Why a container cannot hold a codec, in words ("WebM video holds VP9 or
 // AV1 only: not HEVC"), or empty when it can.
 [[nodiscard]] std::string VideoRefusal(Container container, VideoCodec codec);
+
+// The -g a codec's two passes get at `framesPerSecond`: its keyframeSeconds
+// in whole frames, and never fewer than kDefaultKeyframeSpacing, which the
+// container models count keyframes by; 0 when the encoder chooses.
+[[nodiscard]] Int128 KeyframeIntervalFrames(VideoCodec codec, const Rational& framesPerSecond);
 
 // Whether a preset word is one of kEncoderPresets.
 [[nodiscard]] bool IsPresetWord(std::string_view preset);

@@ -132,6 +132,38 @@ TEST(MediaFormats, EachEncoderTakesEveryPresetWord) {
     EXPECT_FALSE(IsPresetWord("Medium"));
 }
 
+struct KeyframeRow {
+    const char* name;
+    VideoCodec codec;
+    Rational framesPerSecond;
+    Int128 frames; // the -g, or 0 for none
+};
+
+// libaom gets a keyframe every 2 s, in whole frames rounded up, and never
+// closer than the container models count keyframes; the others choose.
+const KeyframeRow kKeyframeRows[] = {
+    {"Av1At25Fps", VideoCodec::Av1, Rational(25), 50},
+    {"Av1AtNtscRoundsUp", VideoCodec::Av1, Rational(30000, 1001), 60},
+    {"Av1AtAFractionOfAFrameRoundsUp", VideoCodec::Av1, Rational(251, 10), 51},
+    {"Av1At10FpsKeepsTheModelsSpacing", VideoCodec::Av1, Rational(10), kDefaultKeyframeSpacing},
+    {"Av1WithoutARateIsLeftToTheEncoder", VideoCodec::Av1, Rational(0), 0},
+    {"H264ChoosesItsOwn", VideoCodec::H264, Rational(25), 0},
+    {"HevcChoosesItsOwn", VideoCodec::Hevc, Rational(25), 0},
+    {"Vp9ChoosesItsOwn", VideoCodec::Vp9, Rational(25), 0},
+};
+
+class KeyframeInterval : public testing::TestWithParam<KeyframeRow> {};
+
+TEST_P(KeyframeInterval, IsInWholeFrames) {
+    EXPECT_EQ(KeyframeIntervalFrames(GetParam().codec, GetParam().framesPerSecond),
+              GetParam().frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaFormats, KeyframeInterval, testing::ValuesIn(kKeyframeRows),
+                         [](const testing::TestParamInfo<KeyframeRow>& row) {
+                             return std::string(row.param.name);
+                         });
+
 // libx265 takes its passes in -x265-params, whose ':' and '=' separate its
 // parameters: a pass log in a folder holding them must stay one value.
 TEST(MediaFormats, HevcPassesNameTheirStatisticsWhateverThePath) {
