@@ -260,12 +260,18 @@ std::string VideoRefusal(Container container, VideoCodec codec) {
            std::string(FactsOf(codec).label);
 }
 
-Int128 KeyframeIntervalFrames(VideoCodec codec, const Rational& framesPerSecond) {
-    const int seconds = FactsOf(codec).keyframeSeconds;
-    if (seconds <= 0 || framesPerSecond <= Rational(0)) {
+Int128 KeyframeIntervalFrames(VideoCodec codec, const Rational& framesPerSecond,
+                              const Rational& seconds) {
+    const int longest = FactsOf(codec).keyframeSeconds;
+    if (longest <= 0 || framesPerSecond <= Rational(0) || seconds <= Rational(0)) {
         return 0;
     }
-    return std::max((framesPerSecond * Rational(seconds)).Ceil(), kDefaultKeyframeSpacing);
+    // Groups of one length, none longer than `longest` and at least two, so
+    // that no short group is left at the end (101 frames in 50, 50 and 1).
+    const Int128 frames = (framesPerSecond * seconds).Ceil();
+    const Int128 groups =
+        std::max<Int128>(2, Rational(frames, (framesPerSecond * Rational(longest)).Ceil()).Ceil());
+    return std::max(Rational(frames, groups).Ceil(), kDefaultKeyframeSpacing);
 }
 
 bool IsPresetWord(std::string_view preset) {

@@ -136,27 +136,35 @@ struct KeyframeRow {
     const char* name;
     VideoCodec codec;
     Rational framesPerSecond;
+    Rational seconds;
     Int128 frames; // the -g, or 0 for none
 };
 
-// libaom gets a keyframe every 2 s, in whole frames rounded up, and never
-// closer than the container models count keyframes; the others choose.
+// libaom's picture in groups of one length, at least two and none over 2 s,
+// never closer than the container models count keyframes; the others choose.
 const KeyframeRow kKeyframeRows[] = {
-    {"Av1At25Fps", VideoCodec::Av1, Rational(25), 50},
-    {"Av1AtNtscRoundsUp", VideoCodec::Av1, Rational(30000, 1001), 60},
-    {"Av1AtAFractionOfAFrameRoundsUp", VideoCodec::Av1, Rational(251, 10), 51},
-    {"Av1At10FpsKeepsTheModelsSpacing", VideoCodec::Av1, Rational(10), kDefaultKeyframeSpacing},
-    {"Av1WithoutARateIsLeftToTheEncoder", VideoCodec::Av1, Rational(0), 0},
-    {"H264ChoosesItsOwn", VideoCodec::H264, Rational(25), 0},
-    {"HevcChoosesItsOwn", VideoCodec::Hevc, Rational(25), 0},
-    {"Vp9ChoosesItsOwn", VideoCodec::Vp9, Rational(25), 0},
+    {"Av1FilmEvery2s", VideoCodec::Av1, Rational(30000, 1001), Rational(90), 60},
+    {"Av1In2sGroups", VideoCodec::Av1, Rational(25), Rational(20), 50},
+    {"Av1UnevenLengthInEvenGroups", VideoCodec::Av1, Rational(25), Rational(510, 25), 47},
+    {"Av1NoLoneKeyframeAtTheEnd", VideoCodec::Av1, Rational(25), Rational(101, 25), 34},
+    {"Av1ShortClipInHalves", VideoCodec::Av1, Rational(25), Rational(2), 25},
+    {"Av1OddClipInHalvesRoundsUp", VideoCodec::Av1, Rational(25), Rational(3), 38},
+    {"Av1NeverBelowTheModelsSpacing", VideoCodec::Av1, Rational(25), Rational(1),
+     kDefaultKeyframeSpacing},
+    {"Av1LowRateKeepsTheModelsSpacing", VideoCodec::Av1, Rational(10), Rational(60),
+     kDefaultKeyframeSpacing},
+    {"Av1WithoutARateIsLeftToTheEncoder", VideoCodec::Av1, Rational(0), Rational(60), 0},
+    {"Av1WithoutALengthIsLeftToTheEncoder", VideoCodec::Av1, Rational(25), Rational(0), 0},
+    {"H264ChoosesItsOwn", VideoCodec::H264, Rational(25), Rational(60), 0},
+    {"HevcChoosesItsOwn", VideoCodec::Hevc, Rational(25), Rational(60), 0},
+    {"Vp9ChoosesItsOwn", VideoCodec::Vp9, Rational(25), Rational(60), 0},
 };
 
 class KeyframeInterval : public testing::TestWithParam<KeyframeRow> {};
 
 TEST_P(KeyframeInterval, IsInWholeFrames) {
-    EXPECT_EQ(KeyframeIntervalFrames(GetParam().codec, GetParam().framesPerSecond),
-              GetParam().frames);
+    const KeyframeRow& row = GetParam();
+    EXPECT_EQ(KeyframeIntervalFrames(row.codec, row.framesPerSecond, row.seconds), row.frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(MediaFormats, KeyframeInterval, testing::ValuesIn(kKeyframeRows),
