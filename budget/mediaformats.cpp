@@ -94,15 +94,18 @@ std::vector<std::string> Vp9Options(int pass, std::string_view preset,
 }
 
 // AV1 is libaom-av1: libsvtav1 in ffmpeg 5.1 (SVT-AV1 1.4.1) writes an empty
-// pass log, so it has one pass only, and on a 2 s clip asked for 200k it
-// made 51k. libaom (3.6) spends ahead of its rate early in a keyframe's
-// group and pays it back only later in the group; left to itself it makes
-// the whole clip one group, so a short clip ends before the payback: 4 s
-// 480x270 clips at 293k came out at 105 % to 138 % of the rate, and a 20 s
-// clip spent 145 % in its first 4 s and 70 % in its last. With a keyframe
-// every 2 s each group is budgeted again from what is left: 99.5 % to
-// 101.2 % at 4 s, 98.4 % and 100.9 % at 20 s, with the same SSIM at the
-// same size. A 3 s or 4 s group still missed by 14 % to 46 %.
+// pass log, so it has one pass only, and on a 2 s clip asked for 200k it made
+// 51k. libaom (3.6) overspends early in a keyframe's group and pays it back
+// later in the group; left to itself it makes a whole clip one group, so a
+// short clip ends before the payback. Its stream at the rate asked, at medium:
+// 4 s 480x270 clips 105 % to 138 % (2 s clips 125 % to 149 %), 20 s clips 99 %
+// and 109 % (the first at 145 % of the rate in its first 4 s and 70 % in its
+// last), 8 s 640x360 clips 112 % and 117 %. In groups of at most 2 s, and at
+// least two: 99.5 % to 101.2 % at 4 s, 96 % to 103 % at 2 s, 98.4 % and 100.9 %
+// at 20 s, 104.7 % at 8 s 640x360; at the same size the same SSIM on zooming
+// detail and on graphics (+0.0006, -0.0001), 0.007 less on noise. Groups of 3 s
+// or 4 s in a 4 s clip still came out 114 % to 146 %. The first pass is the
+// same whatever its -b:v or -g: one first pass serves every try.
 constexpr std::array kVideoCodecs{
     VideoCodecFacts{VideoCodec::H264, "h264", "H.264", "libx264", false, true, X264Options, ""},
     VideoCodecFacts{VideoCodec::Hevc, "hevc", "HEVC", "libx265", false, false, X265Options, "hvc1"},
