@@ -183,6 +183,7 @@ Run AnswerFromSource(const GivenWords& given, const CalcSettings& settings,
     budget.json = request->json;
     budget.pictureWarning = warningText;
     budget.shrunk = plan.shrunk;
+    budget.heightCandidates = plan.heightCandidates;
     if (request->explain) {
         WriteSourceExplanation(streams.answer, *source, plan);
         if (warningText) {

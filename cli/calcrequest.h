@@ -4,6 +4,7 @@
 // value checked and in its unit. Each refusal names the word at fault.
 
 #include "commandline.h"
+#include "heightchoice.h"
 #include "outcome.h"
 #include "targetbudget.h"
 #include "targetpresets.h"
@@ -47,9 +48,11 @@ struct TargetRequest {
     // bits would not make its picture better).
     std::optional<budget::Int128> sourceCeilingKbps;
     // With --from: the warning that the picture will look blocky or smeared,
-    // and what --shrink gave up to fit, for the JSON answer.
+    // what --shrink gave up to fit, and the sizes --scale auto will sample,
+    // for the JSON answer.
     std::optional<std::string> pictureWarning;
     std::vector<std::string> shrunk;
+    std::vector<fit::HeightCandidate> heightCandidates;
     bool explain = false;
     bool json = false;
     bool ffmpeg = false;

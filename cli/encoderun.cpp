@@ -80,19 +80,30 @@ void WriteHeightChoice(std::ostream& out, const fit::JobResult& result) {
     if (!result.heightChoice) {
         return;
     }
+    // Three places always, as the choice's reason prints them.
+    const auto figure = [](double ssim) {
+        return budget::ToFixedString(
+            budget::Rational(static_cast<budget::Int128>(std::llround(ssim * 1000)), 1000), 3);
+    };
     for (std::size_t i = 0; i < result.heightCandidates.size(); ++i) {
         const fit::HeightCandidate& candidate = result.heightCandidates[i];
         out << "sampled   " << fit::CandidateText(candidate) << ", "
-            << DecimalText(candidate.bitsPerPixel, 3) << " bits per pixel: "
-            << (candidate.ssim
-                    ? "SSIM " +
-                          DecimalText(budget::Rational(static_cast<budget::Int128>(
-                                                           std::llround(*candidate.ssim * 1000)),
-                                                       1000),
-                                      3)
-                : candidate.sampleFailed ? std::string("no figure")
-                                         : std::string("not tried"))
-            << (i == result.heightChoice->chosen ? "  <- chosen" : "") << "\n";
+            << DecimalText(candidate.bitsPerPixel, 4) << " bits per pixel: ";
+        if (candidate.ssim) {
+            out << "SSIM " << figure(*candidate.ssim);
+            if (candidate.sampleRateShare) {
+                out << ", made at " << DecimalText(*candidate.sampleRateShare, 2)
+                    << " times its rate";
+            }
+            // Carried back to the rate, less a halved rate's penalty.
+            const double weighed = *fit::WeighedSsim(candidate);
+            if (figure(weighed) != figure(*candidate.ssim)) {
+                out << ", weighed as " << figure(weighed);
+            }
+        } else {
+            out << (candidate.sampleFailed ? "no figure" : "not tried");
+        }
+        out << (i == result.heightChoice->chosen ? "  <- chosen" : "") << "\n";
     }
     out << "chosen    " << result.heightChoice->why << "\n";
 }

@@ -39,6 +39,33 @@ void AddContainer(Json& json, const TargetRequest& request) {
     json["container_overhead_counted"] = ContainerOverheadCounted(request);
 }
 
+// --scale auto: the sizes its samples choose from, largest first; the ones
+// after the first with enough bits are never sampled.
+void AddHeightCandidates(Json& json, const std::vector<fit::HeightCandidate>& candidates) {
+    if (candidates.empty()) {
+        return;
+    }
+    Json list = Json::array();
+    bool enough = false;
+    for (const fit::HeightCandidate& candidate : candidates) {
+        Json entry;
+        entry["width"] = candidate.width;
+        entry["height"] = candidate.height;
+        entry["frames_per_second"] = Number(candidate.framesPerSecond);
+        entry["halved_rate"] = candidate.halvedRate;
+        entry["source_size"] = candidate.sourceHeight;
+        // To the ten-thousandth: a small limit's figures differ in the fourth place.
+        entry["bits_per_pixel"] =
+            static_cast<double>(
+                budget::ToInt64(budget::RoundToNearest(candidate.bitsPerPixel * Rational(10000)))) /
+            10000.0;
+        entry["may_be_sampled"] = !enough;
+        enough = enough || candidate.bitsPerPixel >= fit::kEnoughBitsPerPixel;
+        list.push_back(entry);
+    }
+    json["height_candidates"] = list;
+}
+
 void Write(std::ostream& out, const Json& answer) {
     out << answer.dump(2) << "\n";
 }
@@ -89,6 +116,7 @@ void WriteVideoRateJson(std::ostream& out, const TargetRequest& request,
     if (!request.shrunk.empty()) {
         json["shrunk"] = request.shrunk;
     }
+    AddHeightCandidates(json, request.heightCandidates);
     if (answer.next) {
         const budget::RateStep& step = answer.next->step;
         Json encode;

@@ -492,6 +492,8 @@ void FitJob::SampleNext() {
 void FitJob::AfterSample(bool succeeded) {
     HeightCandidate& candidate = candidates_[sampling_];
     if (succeeded && state_ == JobState::SamplingPicture) {
+        candidate.sampleRateShare = SampleRateShare(folder_->Path() / kWorkNames[4],
+                                                    SampleSpanOf(plan_.videoSeconds), firstKbps_);
         Launch(JobState::MeasuringSample,
                SampleSsimCommand(request_, plan_, candidate, folder_->Path() / kWorkNames[4]),
                false);
@@ -502,7 +504,12 @@ void FitJob::AfterSample(bool succeeded) {
     if (events_.note) {
         events_.note(
             "sample at " + CandidateText(candidate) + " (" +
-            budget::ToFixedString(candidate.bitsPerPixel, 3) + " bits per pixel): " +
+            budget::ToRoundedString(candidate.bitsPerPixel, 4) + " bits per pixel" +
+            (candidate.sampleRateShare
+                 ? ", made at " + budget::ToRoundedString(*candidate.sampleRateShare, 2) +
+                       " times its rate"
+                 : std::string()) +
+            "): " +
             (candidate.ssim
                  ? "SSIM " + budget::ToFixedString(
                                  Rational(static_cast<Int128>(std::llround(*candidate.ssim * 1000)),

@@ -248,10 +248,20 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
 
     // Frames at the rate they are shown: the frames a player shows over the
     // picture's own span, never over the file's (which audio may outlast).
-    const Rational countedRate =
-        video.frames > 0 ? Rational(video.frames) /
-                               (videoSpanKnown ? video.durationSeconds : source.durationSeconds)
-                         : video.averageFrameRate;
+    const Rational span = videoSpanKnown ? video.durationSeconds : source.durationSeconds;
+    Rational countedRate =
+        video.frames > 0 ? Rational(video.frames) / span : video.averageFrameRate;
+    // Times rounded to the container's tick (Matroska's millisecond) leave
+    // a steady picture's span a tick short: 480 frames at 60 span 7.999 s,
+    // 60.008 a second. Within half a frame of the rate every timestamp
+    // fits, the picture is at that rate.
+    if (video.frames > 0 && video.realFrameRate > Rational(0)) {
+        const Rational steadySpan = Rational(video.frames) / video.realFrameRate;
+        const Rational gap = steadySpan > span ? steadySpan - span : span - steadySpan;
+        if (gap * video.realFrameRate * Rational(2) < Rational(1)) {
+            countedRate = video.realFrameRate;
+        }
+    }
     if (request.framesPerSecond) {
         plan.framesPerSecond = *request.framesPerSecond;
         plan.constantFrameRate = true;

@@ -1,6 +1,7 @@
 #include "heightchoice.h"
 
 #include "heightladder.h"
+#include "picturewarning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,12 +30,24 @@ std::size_t LastWorthMeasuring(const std::vector<HeightCandidate>& candidates) {
     return candidates.empty() ? 0 : candidates.size() - 1;
 }
 
-// The figure a candidate is weighed by.
 std::optional<double> Score(const HeightCandidate& candidate) {
-    if (!candidate.ssim) {
-        return std::nullopt;
+    return WeighedSsim(candidate);
+}
+
+double ToDouble(const Rational& value) {
+    return static_cast<double>(value.Numerator()) / static_cast<double>(value.Denominator());
+}
+
+// "0.640", or where the sample overshot its rate "0.587 at the budgeted
+// rate (0.640 as sampled, at 1.45 times the rate)".
+std::string FigureText(const HeightCandidate& candidate) {
+    const std::string sampled = SsimText(*candidate.ssim);
+    if (!candidate.sampleRateShare || *candidate.sampleRateShare <= kSampleOvershootTolerance) {
+        return sampled;
     }
-    return *candidate.ssim - (candidate.halvedRate ? kHalvedRatePenalty : 0);
+    const double atRate = *WeighedSsim(candidate) + (candidate.halvedRate ? kHalvedRatePenalty : 0);
+    return SsimText(atRate) + " at the budgeted rate (" + sampled + " as sampled, at " +
+           budget::ToRoundedString(*candidate.sampleRateShare, 2) + " times the rate)";
 }
 
 Rational PixelsPerSecond(const HeightCandidate& candidate) {
@@ -42,6 +55,18 @@ Rational PixelsPerSecond(const HeightCandidate& candidate) {
 }
 
 } // namespace
+
+std::optional<double> WeighedSsim(const HeightCandidate& candidate) {
+    if (!candidate.ssim) {
+        return std::nullopt;
+    }
+    double ssim = *candidate.ssim;
+    if (candidate.sampleRateShare && *candidate.sampleRateShare > kSampleOvershootTolerance) {
+        const double worse = std::pow(ToDouble(*candidate.sampleRateShare), -kErrorByBits);
+        ssim = 1 - std::min(1.0, (1 - ssim) * worse);
+    }
+    return ssim - (candidate.halvedRate ? kHalvedRatePenalty : 0);
+}
 
 std::pair<int, int> ScaledSize(const Rational& displayWidth, int shownHeight, int height) {
     const auto even = [](const Rational& value) {
@@ -183,14 +208,14 @@ HeightChoice ChooseHeight(const std::vector<HeightCandidate>& candidates) {
     }
     const HeightCandidate& chosen = candidates[choice.chosen];
     choice.why = CandidateText(chosen) + " looks most like the source on the samples (SSIM " +
-                 SsimText(*chosen.ssim) + ")";
+                 FigureText(chosen) + ")";
     if (*Score(chosen) < *best) {
         choice.why += ", within " + SsimText(kSsimTie) + " of the best (" + SsimText(*best) +
                       "): the larger picture is kept";
     }
     // Against the source's own size, the choice's usual alternative.
     if (choice.chosen != 0 && first.ssim) {
-        choice.why += "; at the source's own size it measured " + SsimText(*first.ssim);
+        choice.why += "; at the source's own size it measured " + FigureText(first);
     }
     return choice;
 }

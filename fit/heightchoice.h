@@ -24,6 +24,13 @@ struct HeightCandidate {
     budget::Rational bitsPerPixel; // per pixel and frame at the budgeted rate
     std::optional<double> ssim;    // measured on the samples at the source's size
     bool sampleFailed = false;     // measured, but no figure came of it
+    // The sample's video bits over what the budgeted rate gives its length.
+    // A short one-pass sample at a small rate overshoots: its first
+    // keyframe alone can take several times its share (a 1 s sample of
+    // 640x360 at 11 kbit/s made 4,543 B of 1,375), and more so the larger
+    // the picture, which then measures better than the whole file at its
+    // rate will look.
+    std::optional<budget::Rational> sampleRateShare;
 };
 
 // A candidate with at least this many bits per pixel and frame has enough:
@@ -41,6 +48,9 @@ inline constexpr double kSsimTie = 0.003;
 // 1080p60 and 0.01 bits per pixel its sample measured 0.007 above the full
 // rate's where the whole files came out 0.020 below.
 inline constexpr double kHalvedRatePenalty = 0.02;
+// A sample more than this far over its rate has its figure carried back
+// to the rate (WeighedSsim); closer, the encode's own noise.
+inline const budget::Rational kSampleOvershootTolerance{11, 10};
 // At most this many sample encodes for one job.
 inline constexpr int kMostSamples = 6;
 
@@ -71,14 +81,20 @@ inline constexpr int kMostSamples = 6;
 [[nodiscard]] std::optional<std::size_t>
 NextToMeasure(const std::vector<HeightCandidate>& candidates);
 
+// The figure a measured candidate is weighed by: its SSIM, carried back to
+// the budgeted rate where its sample overshot it (1 - SSIM grows as the
+// rate share to the fit's kErrorByBits, picturewarning.h), less
+// kHalvedRatePenalty for a halved rate; nothing without a figure. An
+// undershoot is left as measured: the encoder had bits to spare.
+[[nodiscard]] std::optional<double> WeighedSsim(const HeightCandidate& candidate);
+
 struct HeightChoice {
     std::size_t chosen = 0; // into the candidates
     std::string why;        // for --explain and the notes
 };
 
-// The measured candidate with the highest SSIM (a halved rate's less
-// kHalvedRatePenalty), a tie going to the larger picture; the source's own
-// size when nothing was measured.
+// The measured candidate with the highest WeighedSsim, a tie going to the
+// larger picture; the source's own size when nothing was measured.
 [[nodiscard]] HeightChoice ChooseHeight(const std::vector<HeightCandidate>& candidates);
 
 // "1280x720 at 30 fps": a candidate as the explanation names it.

@@ -1,5 +1,7 @@
 #include "picturesample.h"
 
+#include "mkvindex.h"
+
 #include <algorithm>
 
 namespace quillmere::fit {
@@ -82,6 +84,22 @@ std::vector<std::string> SampleEncodeCommand(const FitRequest& request, const Fi
     command.insert(command.end(), {"-pix_fmt", "yuv420p", "-an", "-sn", "-dn", "-map_chapters",
                                    "-1", "-f", "matroska", FileArgument(sample)});
     return command;
+}
+
+std::optional<Rational> SampleRateShare(const std::filesystem::path& sample, const SampleSpan& span,
+                                        Int128 videoKbps) {
+    const MkvRead read = ReadMkvIndexFile(sample.string());
+    const auto* index = std::get_if<MkvIndex>(&read);
+    const Rational given = Rational(videoKbps * 1000) * span.TotalSeconds();
+    if (index == nullptr || given <= Rational(0)) {
+        return std::nullopt;
+    }
+    for (const MkvTrack& track : index->tracks) {
+        if (track.kind == MkvTrackKind::Video) {
+            return Rational(static_cast<Int128>(track.bytes) * 8) / given;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> SampleSsimCommand(const FitRequest& request, const FitPlan& plan,

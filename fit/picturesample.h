@@ -13,6 +13,7 @@
 #include "rational.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct SampleSpan {
                                                            const HeightCandidate& candidate,
                                                            budget::Int128 videoKbps,
                                                            const std::filesystem::path& sample);
+
+// The made sample's video bits over what `videoKbps` gives `span` (its
+// sampleRateShare, heightchoice.h), read from its Matroska block headers;
+// nothing when it cannot be read.
+[[nodiscard]] std::optional<budget::Rational> SampleRateShare(const std::filesystem::path& sample,
+                                                              const SampleSpan& span,
+                                                              budget::Int128 videoKbps);
 
 // The comparison of `sample` with the source's same pieces; ffmpeg prints
 // the figure on its standard error (ReadSsim). `plan` is the plan at the

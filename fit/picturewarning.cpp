@@ -21,7 +21,7 @@ using budget::Rational;
 // of it (testsrc2 comes out up to 0.034 above the fit, mandelbrot up to
 // 0.054 below), and 3 of the 40 fall on the other side of 0.88.
 constexpr double kA = -4.118;
-constexpr double kB = -0.3662;
+constexpr double kB = kErrorByBits;
 constexpr double kC = -0.4626;
 
 double ToDouble(const Rational& value) {

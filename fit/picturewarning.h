@@ -30,6 +30,11 @@ struct PictureBudget {
 // and its error: picturewarning.cpp).
 [[nodiscard]] double PredictedSsim(double bitsPerPixel, int height);
 
+// How 1 - SSIM falls with bits per pixel in that fit: as bpp^kErrorByBits.
+// A figure measured at one rate is carried to another by it
+// (heightchoice.h).
+inline constexpr double kErrorByBits = -0.3662;
+
 enum class PictureRemedy { LowerHeight, LowerFrameRate, ShorterCut, LessAudio, NoAudio };
 
 struct PictureHelp {

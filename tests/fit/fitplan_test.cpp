@@ -563,6 +563,19 @@ TEST(PlanFit, VariableFramesAreBudgetedAsCounted) {
     EXPECT_TRUE(avi.constantFrameRate);
 }
 
+TEST(PlanFit, ASteadyPictureTimedInMillisecondsIsAtItsOwnRate) {
+    SourceMedia media = Film();
+    media.video.realFrameRate = Rational(60);
+    media.video.frames = 480;
+    media.video.durationSeconds = Rational(7999, 1000); // a tick short
+    EXPECT_EQ(std::get<FitPlan>(PlanFit(Request(Container::Mkv), media)).framesPerSecond,
+              Rational(60));
+    // Half a frame or more off the stated rate is counted as it is held.
+    media.video.durationSeconds = Rational(7991, 1000);
+    EXPECT_EQ(std::get<FitPlan>(PlanFit(Request(Container::Mkv), media)).framesPerSecond,
+              Rational(480'000, 7991));
+}
+
 TEST(PlanFit, NeverAboveTheSourcesOwnRate) {
     SourceMedia media = Film();
     media.video.bytes = 2'250'000; // 200 kbit/s over 90 s

@@ -127,10 +127,12 @@ TEST(HeightChoice, BitsPerPixelAreAtTheBudgetedRate) {
 }
 
 // Candidates by their bits per pixel (in thousandths) and figure: -1 not
-// measured, -2 measured without a figure.
+// measured, -2 measured without a figure; and the sample's share of its
+// rate in percent (0: not read).
 struct Sample {
     int milliBits;
     double ssim;
+    int sharePercent = 0;
 };
 
 std::vector<HeightCandidate> Ladder(const std::vector<Sample>& samples) {
@@ -148,6 +150,9 @@ std::vector<HeightCandidate> Ladder(const std::vector<Sample>& samples) {
             candidate.ssim = sample.ssim;
         }
         candidate.sampleFailed = sample.ssim == -2;
+        if (sample.sharePercent > 0) {
+            candidate.sampleRateShare = Rational(sample.sharePercent, 100);
+        }
         candidates.push_back(candidate);
     }
     return candidates;
@@ -201,6 +206,46 @@ std::vector<HeightCandidate> HalvedFromThird(std::vector<HeightCandidate> candid
     return candidates;
 }
 
+struct WeighRow {
+    const char* name;
+    std::optional<double> ssim;
+    int sharePercent; // 0: not read
+    bool halved;
+    std::optional<double> weighed;
+};
+
+// 1 - 0.2 x 2^0.3662: the fit's slope carries twice the rate back.
+const WeighRow kWeighRows[] = {
+    {"AtItsRateAsMeasured", 0.80, 100, false, 0.80},
+    {"UnreadShareAsMeasured", 0.80, 0, false, 0.80},
+    {"WithinTheToleranceAsMeasured", 0.80, 110, false, 0.80},
+    {"AnOvershootIsCarriedBackToTheRate", 0.80, 200, false, 1 - 0.2 * 1.28894},
+    {"AnUndershootIsLeftAsMeasured", 0.80, 50, false, 0.80},
+    {"AHalvedRatePaysItsPenalty", 0.80, 100, true, 0.78},
+    {"AFarOvershootStopsAtNothingAlike", 0.10, 100000, false, 0.0},
+    {"NoFigureIsNotWeighed", std::nullopt, 100, false, std::nullopt},
+};
+
+class Weighing : public testing::TestWithParam<WeighRow> {};
+
+TEST_P(Weighing, CarriesAnOvershotSampleBackToItsRate) {
+    const WeighRow& row = GetParam();
+    HeightCandidate candidate;
+    candidate.ssim = row.ssim;
+    candidate.halvedRate = row.halved;
+    if (row.sharePercent > 0) {
+        candidate.sampleRateShare = Rational(row.sharePercent, 100);
+    }
+    const std::optional<double> weighed = WeighedSsim(candidate);
+    ASSERT_EQ(weighed.has_value(), row.weighed.has_value());
+    if (weighed) {
+        EXPECT_NEAR(*weighed, *row.weighed, 1e-4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeightChoice, Weighing, testing::ValuesIn(kWeighRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(HeightChoice, AHalvedRateMustWinClearly) {
     const std::vector<HeightCandidate> close =
         HalvedFromThird(Ladder({{10, 0.90}, {20, 0.91}, {40, 0.925}}));
@@ -232,6 +277,14 @@ const ChoiceRow kChoiceRows[] = {
     {"AFailedSampleIsNeverChosen", {{10, -2}, {20, 0.70}, {40, -1}}, 1, "SSIM 0.700"},
     {"NothingMeasuredKeepsTheSourceSize", {{10, -2}, {20, -2}}, 0, "no sample could be measured"},
     {"EnoughBitsKeepTheSourceSize", {{150, -1}, {300, -1}}, 0, "enough"},
+    // A large picture's short sample that could not keep to a small rate
+    // looks better than its whole file will.
+    {"ASampleOverItsRateLosesToOneThatKeptIt",
+     {{2, 0.62, 330}, {5, 0.60, 105}},
+     1,
+     "at the source's own size it measured 0.412 at the budgeted rate (0.620 as sampled, at 3.30 "
+     "times the rate)"},
+    {"EqualOvershootsKeepTheOrder", {{2, 0.62, 150}, {5, 0.60, 150}}, 0, "0.620 as sampled"},
 };
 
 class Choosing : public testing::TestWithParam<ChoiceRow> {};
