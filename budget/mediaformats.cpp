@@ -97,19 +97,22 @@ std::vector<std::string> Vp9Options(int pass, std::string_view preset,
 // pass log, so it has one pass only, and on a 2 s clip asked for 200k it made
 // 51k. libaom (3.6) overspends early in a keyframe's group and pays it back
 // later in the group; left to itself it makes a whole clip one group, so a
-// short clip ends before the payback. Its stream at the rate asked, at medium:
-// 4 s 480x270 clips 105 % to 138 % (2 s clips 125 % to 149 %), 20 s clips 99 %
-// and 109 % (the first at 145 % of the rate in its first 4 s and 70 % in its
-// last), 8 s 640x360 clips 112 % and 117 %. In groups of at most 2 s, and at
-// least two: 99.5 % to 101.2 % at 4 s, 96 % to 103 % at 2 s, 98.4 % and 100.9 %
-// at 20 s, 104.7 % at 8 s 640x360; at the same size the same SSIM on zooming
-// detail and on graphics (+0.0006, -0.0001), 0.007 less on noise. Groups of 3 s
-// or 4 s in a 4 s clip still came out 114 % to 146 %. The first pass is the
-// same whatever its -b:v or -g: one first pass serves every try.
+// short clip ends before the payback. Its stream against the rate asked, at
+// medium, left to itself: 2 s 480x270 clips 125 % and 149 %, 4 s ones 105 % to
+// 138 %, 8 s 640x360 ones 112 % and 117 %, 20 s 480x270 ones 99 % and 109 %
+// (the first at 145 % of the rate in its first 4 s and 70 % in its last). In
+// groups of at most 5 s, and at least two: 96 % and 103 % at 2 s, 99.5 % to
+// 101.2 % at 4 s, 107 % and 108 % at 8 s, 100.2 % and 102.0 % at 20 s; at the
+// same size the same SSIM or better on zooming detail and on graphics, 0.007
+// less on noise (4 s). Groups of at most 2 s came closer at 8 s (94 % and
+// 105 %) but cost a 20 s graphics clip 0.0007 of SSIM at the same size; an
+// uneven split of a 4 s clip (3 s and 1 s) still came out 114 % to 122 %. The
+// first pass is the same whatever its -b:v or -g: one first pass serves every
+// try.
 constexpr std::array kVideoCodecs{
     VideoCodecFacts{VideoCodec::H264, "h264", "H.264", "libx264", false, true, X264Options, ""},
     VideoCodecFacts{VideoCodec::Hevc, "hevc", "HEVC", "libx265", false, false, X265Options, "hvc1"},
-    VideoCodecFacts{VideoCodec::Av1, "av1", "AV1", "libaom-av1", true, true, AomOptions, "", 2},
+    VideoCodecFacts{VideoCodec::Av1, "av1", "AV1", "libaom-av1", true, true, AomOptions, "", 5},
     VideoCodecFacts{VideoCodec::Vp9, "vp9", "VP9", "libvpx-vp9", true, true, Vp9Options, ""},
 };
 

@@ -140,18 +140,18 @@ struct KeyframeRow {
     Int128 frames; // the -g, or 0 for none
 };
 
-// libaom's picture in groups of one length, at least two and none over 2 s,
+// libaom's picture in groups of one length, at least two and none over 5 s,
 // never closer than the container models count keyframes; the others choose.
 const KeyframeRow kKeyframeRows[] = {
-    {"Av1FilmEvery2s", VideoCodec::Av1, Rational(30000, 1001), Rational(90), 60},
-    {"Av1In2sGroups", VideoCodec::Av1, Rational(25), Rational(20), 50},
-    {"Av1UnevenLengthInEvenGroups", VideoCodec::Av1, Rational(25), Rational(510, 25), 47},
-    {"Av1NoLoneKeyframeAtTheEnd", VideoCodec::Av1, Rational(25), Rational(101, 25), 34},
-    {"Av1ShortClipInHalves", VideoCodec::Av1, Rational(25), Rational(2), 25},
+    {"Av1FilmEvery5s", VideoCodec::Av1, Rational(30000, 1001), Rational(90), 150},
+    {"Av1In5sGroups", VideoCodec::Av1, Rational(25), Rational(20), 125},
+    {"Av1UnevenLengthInEvenGroups", VideoCodec::Av1, Rational(25), Rational(510, 25), 102},
+    {"Av1NoLoneKeyframeAtTheEnd", VideoCodec::Av1, Rational(25), Rational(251, 25), 84},
+    {"Av1ShortClipInHalves", VideoCodec::Av1, Rational(25), Rational(4), 50},
     {"Av1OddClipInHalvesRoundsUp", VideoCodec::Av1, Rational(25), Rational(3), 38},
     {"Av1NeverBelowTheModelsSpacing", VideoCodec::Av1, Rational(25), Rational(1),
      kDefaultKeyframeSpacing},
-    {"Av1LowRateKeepsTheModelsSpacing", VideoCodec::Av1, Rational(10), Rational(60),
+    {"Av1LowRateKeepsTheModelsSpacing", VideoCodec::Av1, Rational(4), Rational(60),
      kDefaultKeyframeSpacing},
     {"Av1WithoutARateIsLeftToTheEncoder", VideoCodec::Av1, Rational(0), Rational(60), 0},
     {"Av1WithoutALengthIsLeftToTheEncoder", VideoCodec::Av1, Rational(25), Rational(0), 0},
