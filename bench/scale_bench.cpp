@@ -4,8 +4,11 @@
 // highest height of the ladder that gets at least 0.07 bits per pixel and
 // frame. Each is judged by the SSIM of the kept file against its source
 // (picturequality.h), and the auto job's sampling is timed against its whole.
+// --world DIR adds the world corpus (tests/world/make-world-corpus, made in
+// DIR where a file is missing) at one small limit, each clip with its sound.
 //
 // Usage: scale_bench [--quick] [--preset NAME] [--clip NAMES] [--corpus DIR]
+//                    [--world DIR]
 // --quick: two clips, one limit. --corpus keeps the clips in DIR for the next
 // run. The exit status is 1 when a job ends without a fitting file.
 
@@ -15,6 +18,7 @@
 #include "heightladder.h"
 #include "sourceprobe.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +61,24 @@ const std::vector<Clip> kClips{
 // Limits as bits per pixel and frame at the source's size: the public tool's
 // 50,000 B for 10 s of 720p is about 0.0015.
 const std::vector<Rational> kLimits{Rational(2, 1000), Rational(1, 100), Rational(3, 100)};
+
+// The world corpus's files, as make-world-corpus names them, each made into
+// Matroska (which holds every track they have) at the middle limit, beside
+// its audio at the container's rate.
+const std::vector<std::pair<std::string, std::string>> kWorld{
+    {"world-phone", "phone clip.mp4"},
+    {"world-phone-remux", "phone remux.mkv"},
+    {"world-screen", "-screen recording.mkv"},
+    {"world-rip", "rip 853x480.avi"},
+    {"world-hdr", "hdr hlg 5.1.mkv"},
+    {"world-dvd", "dvd title 1.vob"},
+    {"world-browser", "browser recording.webm"},
+    {"world-broadcast", "broadcast cut.ts"},
+    {"world-languages", "Zwei Sprachen – Straße.mkv"},
+    {"world-cover", "song with cover.mp4"},
+    {"world-edit-list", "edit list.mov"},
+};
+const Rational kWorldLimit = kLimits[1];
 
 double ToDouble(const Rational& value) {
     return static_cast<double>(value.Numerator()) / static_cast<double>(value.Denominator());
@@ -141,6 +163,116 @@ std::string Figure(const std::optional<double>& ssim) {
     return ssim ? text : "-";
 }
 
+// The sums over the cases compared.
+struct Totals {
+    int failures = 0;
+    int compared = 0;
+    int notWorse = 0;
+    int differing = 0;
+    double sumAuto = 0;
+    double sumLadder = 0;
+    double sumSource = 0;
+    double sampling = 0;
+    double whole = 0;
+};
+
+// One case: the auto job, the source's height and the ladder's, at
+// `limitBytes`; printed as a row and added to `totals`.
+void Compare(const std::string& name, const fs::path& path, const fit::SourceMedia& media,
+             budget::Container container, Int128 limitBytes, const std::string& preset,
+             const fs::path& work, Totals& totals) {
+    fit::FitRequest request;
+    request.source = path;
+    request.output = work / ("made" + std::string(budget::FactsOf(container).extensions.front()));
+    request.container = container;
+    request.limitBytes = limitBytes;
+    request.marginPercent = budget::kDefaultMarginPercent;
+    request.encoderPreset = preset;
+    request.replaceOutput = true;
+    request.scaleAuto = true;
+    const auto planned = fit::PlanFit(request, media);
+    if (!std::holds_alternative<fit::FitPlan>(planned)) {
+        std::printf("%-17s %s\n", name.c_str(),
+                    std::get<fit::PlanRefusal>(planned).message.c_str());
+        std::fflush(stdout);
+        ++totals.failures;
+        return;
+    }
+    const fit::FitPlan autoPlan = std::get<fit::FitPlan>(planned);
+    const Outcome chosen = RunJob(request, autoPlan);
+
+    fit::FitRequest own = request;
+    own.scaleAuto = false;
+    const fit::FitPlan ownPlan = std::get<fit::FitPlan>(fit::PlanFit(own, media));
+    const Outcome source = RunJob(own, ownPlan);
+
+    // The picture's own height as shown, and the highest height with enough
+    // bits by the fixed rule, at the source's rate.
+    int shownHeight = ownPlan.picture.height;
+    for (const fit::HeightCandidate& candidate : autoPlan.heightCandidates) {
+        if (candidate.sourceHeight) {
+            shownHeight = candidate.height;
+        }
+    }
+    int ladderHeight = fit::kHeightLadder.back();
+    for (const fit::HeightCandidate& candidate : autoPlan.heightCandidates) {
+        if (!candidate.halvedRate && candidate.bitsPerPixel >= kLadderBitsPerPixel) {
+            ladderHeight = candidate.height;
+            break;
+        }
+    }
+    fit::FitRequest ladder = own;
+    if (ladderHeight < shownHeight) {
+        ladder.scaleHeight = ladderHeight;
+    }
+    const Outcome fixed = ladderHeight < shownHeight
+                              ? RunJob(ladder, std::get<fit::FitPlan>(fit::PlanFit(ladder, media)))
+                              : source;
+
+    totals.failures += chosen.fitted && source.fitted && fixed.fitted ? 0 : 1;
+    const std::string picture = chosen.picture.empty() ? std::string("(source)") : chosen.picture;
+    char sampled[32];
+    std::snprintf(sampled, sizeof sampled, "%d, %2.0f %%", chosen.samples,
+                  chosen.seconds > 0 ? 100 * chosen.samplingSeconds / chosen.seconds : 0);
+    std::printf("%-17s %6.4f  %-23s %6s %6s %6s  %-6d %s\n", name.c_str(),
+                ToDouble(fit::BitsPerPixel(ownPlan, ownPlan.firstKbps)), picture.c_str(),
+                Figure(chosen.ssim).c_str(), Figure(source.ssim).c_str(),
+                Figure(fixed.ssim).c_str(), std::min(ladderHeight, shownHeight), sampled);
+    std::fflush(stdout);
+    if (chosen.ssim && source.ssim && fixed.ssim) {
+        ++totals.compared;
+        totals.sumAuto += *chosen.ssim;
+        totals.sumSource += *source.ssim;
+        totals.sumLadder += *fixed.ssim;
+        if (!chosen.atSourceSize) {
+            ++totals.differing;
+            totals.notWorse += *chosen.ssim >= *source.ssim ? 1 : 0;
+        }
+    }
+    totals.sampling += chosen.samplingSeconds;
+    totals.whole += chosen.seconds;
+}
+
+void PrintTotals(const char* corpus, const Totals& totals) {
+    if (totals.compared == 0) {
+        return;
+    }
+    std::printf("\n%s: mean SSIM over %d cases: auto %.4f, source height %.4f, 0.07 ladder "
+                "%.4f\n",
+                corpus, totals.compared, totals.sumAuto / totals.compared,
+                totals.sumSource / totals.compared, totals.sumLadder / totals.compared);
+    std::printf("auto chose another size than the source's in %d cases; at least the source "
+                "height's SSIM in %d of them\n",
+                totals.differing, totals.notWorse);
+    std::printf("sampling took %.0f %% of the auto jobs' wall time (%.0f s of %.0f s)\n",
+                totals.whole > 0 ? 100 * totals.sampling / totals.whole : 0, totals.sampling,
+                totals.whole);
+    std::printf("aims: auto >= source height where they differ: %s; auto above the "
+                "ladder on the mean: %s\n",
+                totals.notWorse == totals.differing ? "met" : "NOT met",
+                totals.sumAuto > totals.sumLadder ? "met" : "NOT met");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +280,7 @@ int main(int argc, char** argv) {
     std::string preset = "medium";
     std::string only;
     std::optional<fs::path> corpus;
+    std::optional<fs::path> world;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word == "--quick") {
@@ -158,9 +291,27 @@ int main(int argc, char** argv) {
             only = std::string(",") + argv[++i] + ",";
         } else if (word == "--corpus" && i + 1 < argc) {
             corpus = argv[++i];
+        } else if (word == "--world" && i + 1 < argc) {
+            world = argv[++i];
         } else {
             std::fprintf(stderr, "usage: scale_bench [--quick] [--preset NAME] [--clip NAMES] "
-                                 "[--corpus DIR]\n");
+                                 "[--corpus DIR] [--world DIR]\n");
+            return 2;
+        }
+    }
+    const auto named = [&](const std::string& name) {
+        return only.empty() || only.find("," + name + ",") != std::string::npos;
+    };
+    if (world && std::any_of(kWorld.begin(), kWorld.end(), [&](const auto& file) {
+            return named(file.first) && !fs::exists(*world / file.second);
+        })) {
+        std::printf("-- making the world corpus in %s\n", world->c_str());
+        std::fflush(stdout);
+        const platform::ChildRun made =
+            platform::RunToEnd({QUILLMERE_WORLD_CORPUS_SCRIPT, world->string()});
+        if (!made.exit.Succeeded()) {
+            std::fprintf(stderr, "make-world-corpus: %s\n",
+                         made.started ? made.err.c_str() : made.startError.c_str());
             return 2;
         }
     }
@@ -176,19 +327,10 @@ int main(int argc, char** argv) {
     // job's samples and their share of its wall time.
     std::printf("%-17s %6s  %-23s %6s %6s %6s  %-6s %s\n", "clip", "bpp", "auto chose", "auto",
                 "source", "ladder", "ladder", "samples, time");
-    int failures = 0;
-    int compared = 0;
-    int notWorse = 0;
-    int differing = 0;
-    double sumAuto = 0;
-    double sumLadder = 0;
-    double sumSource = 0;
-    double sampling = 0;
-    double whole = 0;
+    Totals synthetic;
     for (std::size_t c = 0; c < kClips.size(); ++c) {
         const Clip& clip = kClips[c];
-        if (quick ? c != 1 && c != 3
-                  : !only.empty() && only.find("," + clip.name + ",") == std::string::npos) {
+        if (quick ? c != 1 && c != 3 : !named(clip.name)) {
             continue;
         }
         const fs::path path = clips / (clip.name + ".mkv");
@@ -206,93 +348,47 @@ int main(int argc, char** argv) {
             }
             const Rational pixels = Rational(clip.width) * Rational(clip.height) *
                                     Rational(clip.rate) * Rational(kSeconds);
-            fit::FitRequest request;
-            request.source = path;
-            request.output = work / "made.mp4";
-            request.container = budget::Container::Mp4;
-            request.limitBytes = (kLimits[l] * pixels / Rational(8) * Rational(103, 100)).Ceil();
-            request.marginPercent = budget::kDefaultMarginPercent;
-            request.encoderPreset = preset;
-            request.replaceOutput = true;
-            request.scaleAuto = true;
-            const auto planned = fit::PlanFit(request, *probed);
-            if (!std::holds_alternative<fit::FitPlan>(planned)) {
-                std::fprintf(stderr, "%s: %s\n", clip.name.c_str(),
-                             std::get<fit::PlanRefusal>(planned).message.c_str());
-                continue;
-            }
-            const fit::FitPlan autoPlan = std::get<fit::FitPlan>(planned);
-            const Outcome chosen = RunJob(request, autoPlan);
-
-            fit::FitRequest own = request;
-            own.scaleAuto = false;
-            const fit::FitPlan ownPlan = std::get<fit::FitPlan>(fit::PlanFit(own, *probed));
-            const Outcome source = RunJob(own, ownPlan);
-
-            // The highest height with enough bits by the fixed rule, at the source's rate.
-            int ladderHeight = fit::kHeightLadder.back();
-            for (const fit::HeightCandidate& candidate : autoPlan.heightCandidates) {
-                if (!candidate.halvedRate && candidate.bitsPerPixel >= kLadderBitsPerPixel) {
-                    ladderHeight = candidate.height;
-                    break;
-                }
-            }
-            fit::FitRequest ladder = own;
-            if (ladderHeight < clip.height) {
-                ladder.scaleHeight = ladderHeight;
-            }
-            const Outcome fixed =
-                ladderHeight < clip.height
-                    ? RunJob(ladder, std::get<fit::FitPlan>(fit::PlanFit(ladder, *probed)))
-                    : source;
-
-            failures += chosen.fitted && source.fitted && fixed.fitted ? 0 : 1;
-            const std::string picture =
-                chosen.picture.empty() ? std::string("(source)") : chosen.picture;
-            char sampled[32];
-            std::snprintf(sampled, sizeof sampled, "%d, %2.0f %%", chosen.samples,
-                          chosen.seconds > 0 ? 100 * chosen.samplingSeconds / chosen.seconds : 0);
-            std::printf("%-17s %6.4f  %-23s %6s %6s %6s  %-6d %s\n", clip.name.c_str(),
-                        ToDouble(fit::BitsPerPixel(ownPlan, ownPlan.firstKbps)), picture.c_str(),
-                        Figure(chosen.ssim).c_str(), Figure(source.ssim).c_str(),
-                        Figure(fixed.ssim).c_str(), ladderHeight, sampled);
-            std::fflush(stdout);
-            if (chosen.ssim && source.ssim && fixed.ssim) {
-                ++compared;
-                sumAuto += *chosen.ssim;
-                sumSource += *source.ssim;
-                sumLadder += *fixed.ssim;
-                const bool same = chosen.atSourceSize;
-                if (!same) {
-                    ++differing;
-                    notWorse += *chosen.ssim >= *source.ssim ? 1 : 0;
-                }
-            }
-            sampling += chosen.samplingSeconds;
-            whole += chosen.seconds;
+            Compare(clip.name, path, *probed, budget::Container::Mp4,
+                    (kLimits[l] * pixels / Rational(8) * Rational(103, 100)).Ceil(), preset, work,
+                    synthetic);
         }
     }
-    if (compared > 0) {
-        std::printf("\nmean SSIM over %d cases: auto %.4f, source height %.4f, 0.07 ladder %.4f\n",
-                    compared, sumAuto / compared, sumSource / compared, sumLadder / compared);
-        std::printf("auto chose another size than the source's in %d cases; at least the source "
-                    "height's SSIM in %d of them\n",
-                    differing, notWorse);
-        std::printf("sampling took %.0f %% of the auto jobs' wall time (%.0f s of %.0f s)\n",
-                    whole > 0 ? 100 * sampling / whole : 0, sampling, whole);
-        std::printf("aims: auto >= source height where they differ: %s; auto above the "
-                    "ladder on the mean: %s\n",
-                    notWorse == differing ? "met" : "NOT met",
-                    sumAuto > sumLadder ? "met" : "NOT met");
+    PrintTotals("synthetic", synthetic);
+
+    Totals worldTotals;
+    for (const auto& [name, file] : kWorld) {
+        if (!world || !named(name)) {
+            continue;
+        }
+        const fs::path path = *world / file;
+        const fit::ProbeResult probed = fit::ProbeSource(path.string(), "ffprobe");
+        if (!probed.HasValue()) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), probed.Error().message.c_str());
+            ++worldTotals.failures;
+            continue;
+        }
+        // The video at the limit's bits per pixel at the source's stored
+        // size, and each audio track at the container's rate.
+        const fit::SourceMedia& media = *probed;
+        const Rational framesPerSecond = media.video.frames > 0
+                                             ? Rational(media.video.frames) / media.durationSeconds
+                                             : media.video.averageFrameRate;
+        const Rational videoBits = kWorldLimit * Rational(media.video.width) *
+                                   Rational(media.video.height) * framesPerSecond;
+        const Rational audioBits =
+            Rational(budget::FactsOf(budget::Container::Mkv).audioBitsPerSecond) *
+            Rational(static_cast<Int128>(media.audio.size()));
+        Compare(name, path, media, budget::Container::Mkv,
+                ((videoBits + audioBits) * media.durationSeconds / Rational(8)).Ceil(), preset,
+                work, worldTotals);
     }
+    PrintTotals("world", worldTotals);
+
+    std::error_code ignored;
     if (!corpus) {
-        fs::remove_all(work);
-    } else {
-        std::error_code ignored;
-        fs::remove(work / "made.mp4", ignored);
-        if (work != clips) {
-            fs::remove_all(work, ignored);
-        }
+        fs::remove_all(work, ignored);
+    } else if (work != clips) {
+        fs::remove_all(work, ignored);
     }
-    return failures == 0 ? 0 : 1;
+    return synthetic.failures + worldTotals.failures == 0 ? 0 : 1;
 }

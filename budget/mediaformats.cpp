@@ -14,9 +14,12 @@ std::vector<std::string> X264Options(int pass, std::string_view preset, Int128 v
     // medium: ratetol=0.1 alone put 720p noise 2.4 % to 3.9 % over its rate
     // (the default ratetol, up to +2.8 % on 360p mandelbrot); the VBV alone
     // came out between -2.4 % and +1.0 %; both together between -1.8 % and
-    // -0.2 %.
+    // -0.2 %. A single pass (a sample) has no VBV: without a first pass to
+    // plan by, its buffer starved a short sample's first keyframe, and a 1 s
+    // sample of 360p mandelbrot came out at 0.81 of its rate and SSIM 0.833,
+    // against 0.98 and 0.873 without.
     std::vector<std::string> options{"-preset", std::string(preset), "-x264-params", "ratetol=0.1"};
-    if (pass != 1) {
+    if (pass == 2) {
         options.insert(options.end(), {"-maxrate", ToDecimalString(videoBitsPerSecond * 145 / 100),
                                        "-bufsize", ToDecimalString(videoBitsPerSecond * 2)});
     }

@@ -1,5 +1,6 @@
 #include "fitjob.h"
 
+#include "limitrefusal.h"
 #include "picturequality.h"
 #include "picturesample.h"
 #include "quantityparsing.h"
@@ -423,9 +424,29 @@ void FitJob::AfterMeasuring() {
     streams_ = WithMeasuredAudio(plan_, encoded);
     const budget::TargetBudget measured =
         budget::SolveVideoRate(streams_, request_.limitBytes, request_.marginPercent);
-    if (!measured.Fits()) {
-        Finish(JobEnd::DidNotFit, "the encoded audio and the container's overhead leave no room "
-                                  "for video");
+    // The audio may come out above its budget, and the video's share below
+    // the least rate the encoder takes: refused in words, as the plan refuses
+    // a limit too small, before the encoder would fail on it. The audio is
+    // not encoded again at a lower rate: the rate is what was asked, and
+    // what the encoder makes of a lower one is not known before it is made.
+    const Int128 leastKbps = LeastVideoKbpsOf(plan_);
+    if (measured.videoKbps < leastKbps) {
+        std::vector<Int128> audioBitsPerSecond;
+        std::size_t next = 0;
+        for (const PlannedAudio& track : plan_.audio) {
+            Int128 rate = track.budgetedBitsPerSecond; // a copy's, as budgeted
+            if (track.choice == AudioChoice::Encode && next < encoded.size()) {
+                const std::int64_t bytes = encoded[next++];
+                if (track.durationSeconds > Rational(0)) {
+                    rate = (Rational(bytes) * Rational(8) / track.durationSeconds).Ceil();
+                }
+            }
+            audioBitsPerSecond.push_back(rate);
+        }
+        Finish(JobEnd::DidNotFit,
+               LimitTooSmallText(plan_, streams_, request_.limitBytes, request_.marginPercent,
+                                 leastKbps, "the audio as encoded", audioBitsPerSecond) +
+                   ". Nothing was written");
         return;
     }
     firstKbps_ = measured.videoKbps;
@@ -581,8 +602,9 @@ void FitJob::AfterCheckingEnd() {
     if (!result_.smallestBytes || tryBytes_ < *result_.smallestBytes) {
         result_.smallestBytes = tryBytes_;
     }
-    const TryTerms terms{streams_, request_.limitBytes, request_.marginPercent,
-                         request_.fillPercent, request_.tries};
+    const TryTerms terms{
+        streams_,       request_.limitBytes,    request_.marginPercent, request_.fillPercent,
+        request_.tries, LeastVideoKbpsOf(plan_)};
     const TryDecision decision = DecideAfterTry(terms, result_.tries);
     if (decision.keep) {
         std::error_code error;

@@ -1,6 +1,7 @@
 #include "fitplan.h"
 
 #include "leastrates.h"
+#include "limitrefusal.h"
 #include "shrinkladder.h"
 
 #include <algorithm>
@@ -316,7 +317,11 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
         plan.colorFilters = {"zscale=tin=" + video.colorTransfer + ":pin=" + primaries +
                                  ":min=" + matrix + ":t=linear:npl=100",
                              "format=gbrpf32le", "zscale=p=bt709", "tonemap=tonemap=hable:desat=0",
-                             "zscale=t=bt709:m=bt709:r=tv"};
+                             "zscale=t=bt709:m=bt709:r=tv",
+                             // Into 8-bit 4:2:0 before any size change: swscale
+                             // scaling the float RGB lifts its levels (a red of
+                             // 84 % came out at 100 %).
+                             "format=yuv420p"};
         plan.videoFilters.insert(plan.videoFilters.end(), plan.colorFilters.begin(),
                                  plan.colorFilters.end());
         plan.colorTags = {"-color_primaries", "bt709", "-color_trc",   "bt709",
@@ -501,26 +506,6 @@ std::variant<FitPlan, PlanRefusal> PlanStreams(const FitRequest& request,
     return plan;
 }
 
-// The least limit under which `streams` still give `leastKbps` of video.
-Int128 LeastLimit(const budget::StreamSet& streams, Int128 leastKbps, const Rational& margin) {
-    const Rational total = budget::PartsAt(streams, Rational(leastKbps * 1000)).Total();
-    Int128 limit = (total * Rational(100) / (Rational(100) - margin)).Ceil();
-    // The model's rounding moves it a few bytes at most.
-    for (int i = 0; i < 64 && budget::SolveVideoRate(streams, limit, margin).videoKbps < leastKbps;
-         ++i) {
-        ++limit;
-    }
-    return limit;
-}
-
-std::string PictureText(const FitPlan& plan) {
-    const Rational& rate = plan.framesPerSecond;
-    return std::to_string(plan.picture.width) + "x" + std::to_string(plan.picture.height) + " at " +
-           (rate.Denominator() == 1 ? budget::ToDecimalString(rate.Numerator())
-                                    : budget::ToRoundedString(rate, 3)) +
-           " frames/s";
-}
-
 // The plan's budget, or why the limit is too small for it: the audio, the
 // container and the least picture the encoder makes need more.
 std::optional<PlanRefusal> BudgetPlan(FitPlan& plan, const FitRequest& request,
@@ -528,39 +513,15 @@ std::optional<PlanRefusal> BudgetPlan(FitPlan& plan, const FitRequest& request,
     const VideoStreamFacts& video = source.video;
     const bool videoSpanKnown = video.durationSeconds > Rational(0);
     plan.budget = budget::SolveVideoRate(plan.streams, request.limitBytes, request.marginPercent);
-    const Int128 leastKbps = LeastVideoKbps(plan.videoCodec, plan.picture.width,
-                                            plan.picture.height, plan.framesPerSecond);
+    const Int128 leastKbps = LeastVideoKbpsOf(plan);
     if (plan.budget.videoKbps < leastKbps) {
-        const std::string encoder(budget::FactsOf(plan.videoCodec).encoder);
-        std::string message = "the limit of " + budget::ToGroupedString(request.limitBytes) +
-                              " B is too small: the least picture " + encoder + " makes at " +
-                              PictureText(plan) + " is " + budget::ToDecimalString(leastKbps) +
-                              " kbit/s, and with ";
-        if (plan.audio.empty()) {
-            message += "the container's own data";
-        } else {
-            message += "the audio (";
-            for (std::size_t i = 0; i < plan.audio.size(); ++i) {
-                message +=
-                    (i == 0 ? "" : " + ") +
-                    budget::ToFixedString(Rational(plan.audio[i].budgetedBitsPerSecond, 1000), 1) +
-                    " kbit/s";
-            }
-            message += ") and the container's own data";
+        std::vector<Int128> audioBitsPerSecond;
+        for (const PlannedAudio& track : plan.audio) {
+            audioBitsPerSecond.push_back(track.budgetedBitsPerSecond);
         }
-        message +=
-            " the file needs a limit of at least " +
-            budget::ToGroupedString(LeastLimit(plan.streams, leastKbps, request.marginPercent)) +
-            " B";
-        if (!plan.audio.empty()) {
-            budget::StreamSet silent = plan.streams;
-            silent.audioBitsPerSecond.clear();
-            silent.audioPacketsPerSecond.reset();
-            message +=
-                "; with no audio " +
-                budget::ToGroupedString(LeastLimit(silent, leastKbps, request.marginPercent)) +
-                " B would do";
-        }
+        const std::string message =
+            LimitTooSmallText(plan, plan.streams, request.limitBytes, request.marginPercent,
+                              leastKbps, "the audio", audioBitsPerSecond);
         return PlanRefusal{PlanStop::NothingFits, message, {}};
     }
     plan.firstKbps = plan.budget.videoKbps;

@@ -129,50 +129,111 @@ std::optional<std::size_t> NextToMeasure(const std::vector<HeightCandidate>& can
     if (candidates.size() < 2) {
         return std::nullopt;
     }
-    const std::size_t last = LastWorthMeasuring(candidates);
-    if (last == 0) {
+    const std::size_t lastOfAll = LastWorthMeasuring(candidates);
+    if (lastOfAll == 0) {
         return std::nullopt; // the largest has enough: nothing to compare
     }
     const auto measured = std::count_if(candidates.begin(), candidates.end(), Measured);
     if (measured >= kMostSamples) {
         return std::nullopt;
     }
-    // The source's own size, the figure every other is weighed against.
-    if (!Measured(candidates[0])) {
-        return 0;
+    // The sizes at the source's rate are climbed first; a halved rate is
+    // then tried at the best of them. Mixed in one list by pixels a second,
+    // a halved rate's figure (its penalty taken) stopped the climb one size
+    // from the source's, short of the peak.
+    std::vector<std::size_t> full;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!candidates[i].halvedRate) {
+            full.push_back(i);
+        }
     }
-    // Then the largest with bits to spare, where the figure usually peaks.
-    std::size_t start = last;
-    for (std::size_t i = 1; i <= last; ++i) {
-        if (candidates[i].bitsPerPixel >= kStartBitsPerPixel) {
-            start = i;
+    if (full.empty()) {
+        return std::nullopt;
+    }
+    std::size_t last = full.size() - 1; // in `full`
+    for (std::size_t k = 0; k < full.size(); ++k) {
+        if (candidates[full[k]].bitsPerPixel >= kEnoughBitsPerPixel) {
+            last = k;
             break;
         }
     }
-    if (!Measured(candidates[start])) {
-        return start;
+    // The source's own size, the figure every other is weighed against.
+    if (!Measured(candidates[full[0]])) {
+        return full[0];
     }
-    // Then up the slope: the neighbours of the best so far, the larger first,
-    // until both are measured (a peak).
+    // Then the largest with bits to spare, where the figure usually peaks.
+    std::size_t start = last;
+    for (std::size_t k = 1; k <= last; ++k) {
+        if (candidates[full[k]].bitsPerPixel >= kStartBitsPerPixel) {
+            start = k;
+            break;
+        }
+    }
+    if (last > 0 && !Measured(candidates[full[start]])) {
+        return full[start];
+    }
+    // Then towards the peak: the figure rises from the source's size to a
+    // peak and falls after it, so the peak lies between the best so far and
+    // its nearest measured neighbours. The middle of the wider of those two
+    // gaps is measured next (on a tie, the gap beside the better neighbour,
+    // else the larger pictures'), until both are closed.
     std::optional<std::size_t> best;
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (candidates[i].ssim && (!best || *Score(candidates[i]) > *Score(candidates[*best]))) {
-            best = i;
+    for (std::size_t k = 0; k <= last; ++k) {
+        const HeightCandidate& candidate = candidates[full[k]];
+        if (candidate.ssim && (!best || *Score(candidate) > *Score(candidates[full[*best]]))) {
+            best = k;
         }
     }
     if (!best) {
-        for (std::size_t i = 1; i <= last; ++i) {
-            if (!Measured(candidates[i])) {
-                return i; // no figure yet: the next in order
+        for (std::size_t k = 1; k <= last; ++k) {
+            if (!Measured(candidates[full[k]])) {
+                return full[k]; // no figure yet: the next in order
             }
         }
         return std::nullopt;
     }
-    if (*best > 0 && !Measured(candidates[*best - 1])) {
-        return *best - 1;
+    std::optional<std::size_t> left;
+    for (std::size_t k = *best; k-- > 0;) {
+        if (Measured(candidates[full[k]])) {
+            left = k;
+            break;
+        }
     }
-    if (*best < last && !Measured(candidates[*best + 1])) {
-        return *best + 1;
+    std::optional<std::size_t> right;
+    for (std::size_t k = *best + 1; k <= last; ++k) {
+        if (Measured(candidates[full[k]])) {
+            right = k;
+            break;
+        }
+    }
+    // The gaps as half-open bounds: (lower, upper) exclusive.
+    const std::size_t leftBound = left.value_or(0);
+    const std::size_t leftGap = left ? *best - *left - 1 : *best;
+    const std::size_t rightBound = right.value_or(last + 1);
+    const std::size_t rightGap = rightBound - *best - 1;
+    const auto scoreOf = [&](std::optional<std::size_t> k) {
+        return k ? Score(candidates[full[*k]]) : std::nullopt;
+    };
+    if (leftGap > 0 || rightGap > 0) {
+        bool toLeft = leftGap > rightGap;
+        if (leftGap == rightGap) {
+            const std::optional<double> leftScore = scoreOf(left);
+            const std::optional<double> rightScore = scoreOf(right);
+            toLeft = !rightScore || (leftScore && *leftScore >= *rightScore);
+        }
+        if (toLeft) {
+            // Without a measured neighbour on the left the gap starts at 0.
+            return full[left ? (leftBound + *best) / 2 : (*best - 1) / 2];
+        }
+        return full[(*best + rightBound) / 2];
+    }
+    // At the peak, its size at half the rate, where there is one.
+    const HeightCandidate& peak = candidates[full[best.value_or(0)]];
+    for (std::size_t i = 0; i <= lastOfAll; ++i) {
+        const HeightCandidate& twin = candidates[i];
+        if (twin.halvedRate && twin.width == peak.width && twin.height == peak.height) {
+            return Measured(twin) ? std::nullopt : std::optional<std::size_t>(i);
+        }
     }
     return std::nullopt;
 }

@@ -14,22 +14,25 @@ std::vector<std::string> SsimCommand(const std::string& ffmpeg, const std::files
     // A fifth of every tenth of the file: spread over all of it, a fifth of
     // its frames compared. Both sides count time from their first frame.
     const budget::Rational tenth = seconds / budget::Rational(10);
-    const std::string pick =
-        "setpts=PTS-STARTPTS,select='lt(mod(t\\," + budget::ToFixedString(tenth, 6) + ")\\," +
-        budget::ToFixedString(tenth / budget::Rational(5), 6) + ")',format=yuv420p";
+    const std::string pick = "setpts=PTS-STARTPTS,select='lt(mod(t\\," +
+                             budget::ToFixedString(tenth, 6) + ")\\," +
+                             budget::ToFixedString(tenth / budget::Rational(5), 6) + ")'";
+    // The source's tone map after the pick: only the compared frames pay for it.
     std::string sourceChain;
     for (const std::string& filter : sourceColorFilters) {
-        sourceChain += filter + ",";
+        sourceChain += "," + filter;
     }
     std::vector<std::string> command{ffmpeg, "-nostdin", "-hide_banner", "-nostats", "-v", "info"};
     if (sourceStartSeconds > budget::Rational(0)) {
         command.insert(command.end(), {"-ss", budget::ToFixedString(sourceStartSeconds, 6)});
     }
-    command.insert(command.end(), {"-t", budget::ToFixedString(seconds, 6), "-i",
-                                   FileArgument(source), "-i", FileArgument(made), "-lavfi",
-                                   "[0:v:0]" + sourceChain + pick + "[s];[1:v:0]" + pick +
-                                       "[m];[m][s]scale2ref=flags=bicubic[m2][s2];[m2][s2]ssim",
-                                   "-an", "-sn", "-dn", "-f", "null", "-"});
+    command.insert(command.end(),
+                   {"-t", budget::ToFixedString(seconds, 6), "-i", FileArgument(source), "-i",
+                    FileArgument(made), "-lavfi",
+                    "[0:v:0]" + pick + sourceChain + ",format=yuv420p[s];[1:v:0]" + pick +
+                        ",format=yuv420p[m];[m][s]scale2ref=flags=bicubic[m2][s2];"
+                        "[m2][s2]ssim",
+                    "-an", "-sn", "-dn", "-f", "null", "-"});
     return command;
 }
 

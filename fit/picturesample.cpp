@@ -109,14 +109,19 @@ std::vector<std::string> SampleSsimCommand(const FitRequest& request, const FitP
                                      "-nostats",     "-v",       "info"};
     AppendPieces(command, request, plan);
     const int sampleInput = SampleSpanOf(plan.videoSeconds).pieces;
+    // An HDR source is tone-mapped as the sample was, to compare like with like.
+    std::string sourceChain;
+    for (const std::string& filter : plan.colorFilters) {
+        sourceChain += "," + filter;
+    }
     std::string made = "setpts=PTS-STARTPTS";
     if (candidate.halvedRate) {
         made += ",fps=" + RateText(plan.framesPerSecond);
     }
     command.insert(command.end(),
                    {"-i", FileArgument(sample), "-lavfi",
-                    PickFilter(plan) + ",format=yuv420p[s];[" + std::to_string(sampleInput) +
-                        ":v:0]" + made +
+                    PickFilter(plan) + sourceChain + ",format=yuv420p[s];[" +
+                        std::to_string(sampleInput) + ":v:0]" + made +
                         ",format=yuv420p[m];[m][s]scale2ref=flags=bicubic[m2][s2];[m2][s2]ssim",
                     "-an", "-sn", "-dn", "-f", "null", "-"});
     return command;

@@ -22,7 +22,8 @@ std::string_view StopReasonText(TryStop stop) {
     case TryStop::NoStepWorthIt:
         return "the measured gap leaves no safe step up worth a try";
     case TryStop::EncoderFloor:
-        return "a lower rate no longer makes the file smaller: the encoder's floor";
+        return "a lower rate no longer makes the file smaller, or is less than the encoder "
+               "takes: the encoder's floor";
     case TryStop::NoRateBetween:
         return "no rate between the kept file's and this one is left to try";
     case TryStop::NoTriesLeft:
@@ -74,7 +75,7 @@ TryDecision DecideAfterTry(const TryTerms& terms, const std::vector<TryRecord>& 
             decision.stop = TryStop::EncoderFloor;
         } else if (kept && next <= kept->videoKbps) {
             decision.stop = TryStop::NoRateBetween;
-        } else if (!budget::VideoRateFits(next)) {
+        } else if (!budget::VideoRateFits(next) || next < terms.leastKbps) {
             decision.stop = TryStop::EncoderFloor;
         }
     } else if (!terms.fillPercent) {

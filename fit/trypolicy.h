@@ -26,6 +26,8 @@ struct TryTerms {
     budget::Rational marginPercent;
     std::optional<budget::Rational> fillPercent; // step up until at least this full
     int maxTries = 1;
+    // The least rate the encoder takes at the picture and frames: no try below it.
+    budget::Int128 leastKbps = budget::kLeastVideoKbps;
 };
 
 enum class TryStop {
@@ -33,7 +35,7 @@ enum class TryStop {
     FullEnough,    // it fits, and fills as much as asked (or no more was asked)
     NoGain,        // a higher rate no longer makes the file larger
     NoStepWorthIt, // the measured gap leaves no step up worth a second pass
-    EncoderFloor,  // a lower rate no longer makes the file smaller, or none is left
+    EncoderFloor,  // a lower rate no longer makes the file smaller, or none the encoder takes
     NoRateBetween, // every rate between the kept try and one that went over is tried
     NoTriesLeft
 };

@@ -24,6 +24,7 @@ RememberedChoices FitSettings::Load() const {
     choices.size = settings_->value("target/size").toString();
     choices.unit = settings_->value("target/unit").toString();
     choices.container = settings_->value("output/container").toString();
+    choices.codec = settings_->value("output/codec").toString();
     choices.folder = settings_->value("output/folder").toString();
     return choices;
 }
@@ -33,6 +34,7 @@ void FitSettings::Save(const RememberedChoices& choices) {
     settings_->setValue("target/size", choices.size);
     settings_->setValue("target/unit", choices.unit);
     settings_->setValue("output/container", choices.container);
+    settings_->setValue("output/codec", choices.codec);
     settings_->setValue("output/folder", choices.folder);
     settings_->sync();
 }

@@ -2,7 +2,8 @@
 
 // What the Fit window remembers between runs, in a file of its own
 // ($XDG_CONFIG_HOME/quillmere/fit.conf): the last target (a named one, or a
-// size as typed with its unit), the container and the output folder.
+// size as typed with its unit), the container, the video codec chosen and the
+// output folder.
 
 #include <QSettings>
 #include <QString>
@@ -16,6 +17,7 @@ struct RememberedChoices {
     QString size;   // the typed size's number
     QString unit;   // its unit: "MB", "MiB"...
     QString container;
+    QString codec; // the codec chosen ("hevc"), or empty for the container's own
     QString folder;
 };
 

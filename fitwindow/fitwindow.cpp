@@ -206,11 +206,20 @@ QSize FitWindow::sizeHint() const {
     const QMargins margins = outer->contentsMargins();
     // Wrapped texts ask for little width; lines of about 100 letters read well.
     const int readable = fontMetrics().averageCharWidth() * 100;
-    QSize wanted(std::max({content_->sizeHint().width(), fixed_->sizeHint().width(), readable}) +
-                     margins.left() + margins.right() +
+    const int inner =
+        std::max({content_->sizeHint().width(), fixed_->sizeHint().width(), readable});
+    // Each part as high as it is at that width: a wrapped text's own size
+    // hint is for a narrower width, and the lines it would add there would
+    // stand empty below the form.
+    const auto heightAt = [inner](const QWidget* part) {
+        const QLayout* layout = part->layout();
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(inner)
+                                           : part->sizeHint().height();
+    };
+    QSize wanted(inner + margins.left() + margins.right() +
                      style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                 content_->sizeHint().height() + fixed_->sizeHint().height() + outer->spacing() +
-                     margins.top() + margins.bottom());
+                 heightAt(content_) + heightAt(fixed_) + outer->spacing() + margins.top() +
+                     margins.bottom());
     if (const QScreen* shown = screen()) {
         wanted = wanted.boundedTo(shown->availableGeometry().size() * 9 / 10);
     }
@@ -379,7 +388,9 @@ QGroupBox* FitWindow::BuildTargetBox() {
     form->addRow(tr("&Video codec:"), codec_);
     codecNote_ = new QLabel(box);
     codecNote_->setWordWrap(true);
-    form->addRow(QString(), codecNote_);
+    // An empty label beside it: without one, the form gives a wrapped field
+    // the height of its own size hint, lines it does not need at this width.
+    form->addRow(new QLabel(box), codecNote_);
 
     margin_ = new QDoubleSpinBox(box);
     // A margin of 50 % or more can be typed, and is said; beyond 999.99 no one means it.
@@ -542,6 +553,12 @@ void FitWindow::Restore() {
             Current().ChooseContainer(offer.container);
         }
     }
+    // A codec the container or the target does not offer gives way to the
+    // container's own, as when chosen.
+    if (const std::optional<budget::VideoCodec> codec =
+            budget::VideoCodecNamed(remembered.codec.toStdString())) {
+        Current().ChooseCodec(*codec);
+    }
     Current().SetOutputFolder(remembered.folder.toStdString());
 }
 
@@ -553,6 +570,9 @@ void FitWindow::Remember() {
         choices.unit = unit_->currentData().toString();
     }
     choices.container = Q(OfferOf(Current().ChosenContainer()).name);
+    if (const std::optional<budget::VideoCodec> codec = Current().Form().videoCodec) {
+        choices.codec = Q(std::string(budget::FactsOf(*codec).name));
+    }
     const QString output = Q(Current().Output());
     choices.folder = output.isEmpty() ? settings_.Load().folder : QFileInfo(output).absolutePath();
     settings_.Save(choices);

@@ -122,6 +122,13 @@ TEST(MediaFormats, EachEncoderTakesEveryPresetWord) {
             }
         }
     }
+    // Only the second pass holds a VBV: it plans by the first.
+    for (const int pass : {0, 1}) {
+        for (const std::string& option :
+             FactsOf(VideoCodec::H264).passOptions(pass, "medium", 1000000, "/w/pass")) {
+            EXPECT_NE(option, "-maxrate") << pass;
+        }
+    }
     // VP9's first pass runs fast whatever the preset: its statistics need no slow tools.
     const std::vector<std::string> first =
         FactsOf(VideoCodec::Vp9).passOptions(1, "veryslow", 1000000, "/w/pass");

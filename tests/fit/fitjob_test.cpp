@@ -2,6 +2,7 @@
 // clip that is hard to compress, into limits well below its plain size.
 
 #include "fitjob.h"
+#include "limitrefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,71 @@ TEST_F(FitJobTest, EncoderFailuresSayWhatHappened) {
     const JobResult missing = Run(request);
     EXPECT_EQ(missing.end, JobEnd::EncoderMissing);
     EXPECT_NE(missing.message.find("Debian package ffmpeg"), std::string::npos);
+}
+
+TEST_F(FitJobTest, AudioOverItsBudgetIsRefusedNotAnEncoderFailure) {
+    // Pink noise at 256k comes out of ffmpeg 5.1's aac some 5 kbit/s over the
+    // rate asked: a limit that plans the video 2 kbit/s over the least rate
+    // leaves it under the least libx264 takes (5 kbit/s here), which it
+    // refuses with "requested bitrate is too low".
+    const fs::path clip = root_ / "noisy.mkv";
+    const platform::ChildRun made = platform::RunToEnd(
+        {"ffmpeg",     "-v",
+         "error",      "-nostdin",
+         "-f",         "lavfi",
+         "-i",         "testsrc2=size=256x144:rate=30",
+         "-f",         "lavfi",
+         "-i",         "anoisesrc=color=pink:sample_rate=48000:amplitude=0.9:seed=7",
+         "-t",         "3",
+         "-c:v",       "libx264",
+         "-preset",    "ultrafast",
+         "-c:a",       "aac",
+         "-b:a",       "320k",
+         "-ac",        "2",
+         "-threads",   "4",
+         clip.string()});
+    ASSERT_TRUE(made.exit.Succeeded()) << made.err;
+    SourceMedia media;
+    media.path = clip.string();
+    media.fileBytes = static_cast<std::int64_t>(fs::file_size(clip));
+    media.durationSeconds = Rational(3);
+    media.video.codec = "h264";
+    media.video.width = 256;
+    media.video.height = 144;
+    media.video.averageFrameRate = Rational(30);
+    media.video.frames = 90;
+    AudioStreamFacts audio;
+    audio.index = 1;
+    audio.codec = "aac";
+    audio.sampleRate = 48000;
+    audio.channels = 2;
+    audio.durationSeconds = Rational(3);
+    audio.bitsPerSecond = Rational(320000);
+    media.audio.push_back(audio);
+    FitRequest request = Request("noisy.mp4", 1'000'000);
+    request.source = clip;
+    request.audio = {AudioTrackChoice{AudioChoice::Encode, 256000}};
+    request.evenIfItFits = true; // the small clip is below the limit already
+    const FitPlan roomy = std::get<FitPlan>(PlanFit(request, media));
+    const budget::Int128 least = LeastVideoKbpsOf(roomy);
+    request.limitBytes =
+        static_cast<std::int64_t>(LeastLimit(roomy.streams, least + 2, request.marginPercent));
+    const FitPlan plan = std::get<FitPlan>(PlanFit(request, media));
+    ASSERT_EQ(plan.firstKbps, least + 2);
+
+    const std::set<std::string> before = Listing();
+    FitJob job(request, plan, {});
+    job.Start();
+    RunFitJob(job, -1, {});
+    const JobResult& result = job.Result();
+    std::cout << "  " << result.message << "\n";
+    EXPECT_EQ(result.end, JobEnd::DidNotFit) << result.message;
+    EXPECT_NE(result.message.find("is too small: the least picture libx264 makes at 256x144"),
+              std::string::npos)
+        << result.message;
+    EXPECT_NE(result.message.find("with the audio as encoded ("), std::string::npos)
+        << result.message;
+    EXPECT_EQ(Listing(), before);
 }
 
 TEST_F(FitJobTest, TheSourceAndAnExistingFileAreNeverWrittenOver) {

@@ -1,13 +1,16 @@
 // The fit job's states driven by a fake runner that writes files of chosen
 // sizes and answers as ffmpeg and ffprobe would: the first rate from the
-// measured audio, a try cut short, a full disk that ffmpeg reports with exit
+// measured audio, audio over its budget that leaves the video less than the
+// encoder takes, a try cut short, a full disk that ffmpeg reports with exit
 // status 0, a source replaced between passes, a child that hangs, and what
 // is refused before any child runs. The real encodes are in fitjob_test.
 
 #include "fitjob.h"
+#include "limitrefusal.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -257,6 +260,76 @@ TEST_F(FitJobStatesTest, TheFirstTryIsBudgetedOnTheMeasuredAudio) {
     ASSERT_FALSE(world_.secondPassKbps.empty());
     EXPECT_EQ(world_.secondPassKbps.front(), measured);
 }
+
+// Audio that comes out above its budget can leave the video less than the
+// least rate libx264 takes: the job refuses in words, naming the least
+// limit, before any video pass (which would fail in the encoder).
+struct OverAudioRow {
+    const char* name;
+    bool noRoomAtAll; // the audio alone is over the limit
+};
+
+class AudioOverItsBudgetTest : public FitJobStatesTest,
+                               public testing::WithParamInterface<OverAudioRow> {};
+
+TEST_P(AudioOverItsBudgetTest, IsRefusedWithTheLeastLimit) {
+    FitRequest request = Request();
+    request.limitBytes = 300'000; // room for 128k of audio and a little video
+    const FitPlan plan = std::get<FitPlan>(PlanFit(request, Source()));
+    const Int128 least = LeastVideoKbpsOf(plan);
+    ASSERT_GE(plan.firstKbps, least);
+    const auto measuredKbps = [&](std::int64_t audioBytes) {
+        return budget::SolveVideoRate(WithMeasuredAudio(plan, {audioBytes}), request.limitBytes,
+                                      request.marginPercent)
+            .videoKbps;
+    };
+    // The audio in 703 packets of one size, just over what leaves the least rate.
+    world_.audioBytes = 240'000 / 703 * 703;
+    while (measuredKbps(world_.audioBytes) >= least) {
+        world_.audioBytes += 703;
+    }
+    if (GetParam().noRoomAtAll) {
+        world_.audioBytes = 300'000 / 703 * 703 + 703;
+        ASSERT_FALSE(budget::VideoRateFits(measuredKbps(world_.audioBytes)));
+    } else {
+        ASSERT_TRUE(budget::VideoRateFits(measuredKbps(world_.audioBytes)));
+    }
+
+    const JobResult result = Run(request);
+    EXPECT_EQ(result.end, JobEnd::DidNotFit) << result.message;
+    EXPECT_NE(result.message.find("the limit of 300,000 B is too small: the least picture "
+                                  "libx264 makes at 1280x720 at 30 frames/s is " +
+                                  budget::ToDecimalString(least) +
+                                  " kbit/s, and with the audio as encoded ("),
+              std::string::npos)
+        << result.message;
+    EXPECT_TRUE(world_.secondPassKbps.empty());
+    EXPECT_EQ(world_.started, 2); // the audio pass and its measure, no video pass
+    EXPECT_EQ(Listing(), (std::set<std::string>{"source.mkv"}));
+
+    // The least limit named is where the measured audio leaves the least rate.
+    const std::string said = "needs a limit of at least ";
+    const std::size_t at = result.message.find(said);
+    ASSERT_NE(at, std::string::npos) << result.message;
+    std::string digits;
+    for (std::size_t i = at + said.size(); i < result.message.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(result.message[i])) != 0) {
+            digits += result.message[i];
+        } else if (result.message[i] != ',') {
+            break;
+        }
+    }
+    const budget::StreamSet measured = WithMeasuredAudio(plan, {world_.audioBytes});
+    const Int128 leastLimit = std::stoll(digits);
+    EXPECT_GE(budget::SolveVideoRate(measured, leastLimit, request.marginPercent).videoKbps, least);
+    EXPECT_LT(budget::SolveVideoRate(measured, leastLimit - 1, request.marginPercent).videoKbps,
+              least);
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, AudioOverItsBudgetTest,
+                         testing::Values(OverAudioRow{"LeavesLessThanTheLeastRate", false},
+                                         OverAudioRow{"LeavesNoRoomAtAll", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FitJobStatesTest, ATryOverTheLimitIsRetriedLowerAndNeverPublished) {
     world_.tryBytes = [this](Int128 kbps) {

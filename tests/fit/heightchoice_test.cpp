@@ -246,6 +246,38 @@ TEST_P(Weighing, CarriesAnOvershotSampleBackToItsRate) {
 INSTANTIATE_TEST_SUITE_P(HeightChoice, Weighing, testing::ValuesIn(kWeighRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// 1080p60 at 0.002 bits per pixel: figures by height and rate, rising to a
+// peak at 240 lines, measured as the search asks for them.
+std::vector<std::string> SearchOrder(std::vector<HeightCandidate>& candidates, double halved240) {
+    std::vector<std::string> order;
+    while (const std::optional<std::size_t> next = NextToMeasure(candidates)) {
+        HeightCandidate& candidate = candidates[*next];
+        order.push_back(CandidateText(candidate));
+        const double full = candidate.height == 1080  ? 0.85
+                            : candidate.height == 720 ? 0.87
+                            : candidate.height == 540 ? 0.89
+                            : candidate.height == 480 ? 0.90
+                            : candidate.height == 360 ? 0.92
+                            : candidate.height == 240 ? 0.93
+                                                      : 0.91;
+        candidate.ssim = candidate.halvedRate ? (candidate.height == 240 ? halved240 : 0.80) : full;
+    }
+    return order;
+}
+
+TEST(HeightChoice, TheSizesAreClimbedAtTheSourcesRateThenThePeakIsTriedAtHalfOfIt) {
+    for (const auto& [halved240, chosen] :
+         {std::pair{0.94, "426x240 at 60 fps"}, std::pair{0.96, "426x240 at 30 fps"}}) {
+        std::vector<HeightCandidate> candidates =
+            HeightCandidates(Rational(1920), 1920, 1080, Rational(60), true, 249);
+        EXPECT_EQ(SearchOrder(candidates, halved240),
+                  (std::vector<std::string>{"1920x1080 at 60 fps", "256x144 at 60 fps",
+                                            "854x480 at 60 fps", "640x360 at 60 fps",
+                                            "426x240 at 60 fps", "426x240 at 30 fps"}));
+        EXPECT_EQ(CandidateText(candidates[ChooseHeight(candidates).chosen]), chosen) << halved240;
+    }
+}
+
 TEST(HeightChoice, AHalvedRateMustWinClearly) {
     const std::vector<HeightCandidate> close =
         HalvedFromThird(Ladder({{10, 0.90}, {20, 0.91}, {40, 0.925}}));

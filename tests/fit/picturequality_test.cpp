@@ -48,7 +48,11 @@ TEST(SsimCommand, TurnsOnlyTheSourcesColoursAsTheOutputsWere) {
     const std::string text =
         CommandText(SsimCommand("ffmpeg", "/v/hlg.mov", "/w/best", budget::Rational(0),
                                 budget::Rational(10), {"zscale=t=linear", "tonemap=hable"}));
-    EXPECT_NE(text.find("[0:v:0]zscale=t=linear,tonemap=hable,setpts"), std::string::npos) << text;
+    // After the pick: only the compared frames are tone-mapped.
+    EXPECT_NE(text.find(")'\\'',zscale=t=linear,tonemap=hable,format=yuv420p[s]"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("tonemap", text.find("[s]")), std::string::npos) << text;
     EXPECT_NE(text.find("[1:v:0]setpts"), std::string::npos) << text;
 }
 

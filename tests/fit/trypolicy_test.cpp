@@ -198,6 +198,22 @@ TEST_P(TryDecisionTest, KeepsStepsAndStopsAsTheRulesSay) {
 INSTANTIATE_TEST_SUITE_P(Rules, TryDecisionTest, testing::ValuesIn(kDecisions),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(TryDecision, NeverStepsBelowTheLeastRateTheEncoderTakes) {
+    // 20 kbit/s came out at twice the limit: the step down, to 4, is below
+    // the 13 libx264 takes at 1280x720 and 30 frames/s, which it would refuse.
+    TryTerms terms;
+    terms.streams.durationSeconds = Rational(100);
+    terms.limitBytes = 125'000;
+    terms.marginPercent = Rational(1);
+    terms.maxTries = 6;
+    const std::vector<TryRecord> tries{{20, 250'000, false}};
+    ASSERT_LT(DecideAfterTry(terms, tries).nextKbps.value_or(0), 13);
+    terms.leastKbps = 13;
+    const TryDecision decision = DecideAfterTry(terms, tries);
+    EXPECT_FALSE(decision.nextKbps);
+    EXPECT_EQ(decision.stop, TryStop::EncoderFloor) << StopReasonText(decision.stop);
+}
+
 TEST(TryFits, TheLimitItselfFits) {
     EXPECT_TRUE(TryFits(10000000, 10000000));
     EXPECT_FALSE(TryFits(10000001, 10000000));

@@ -4,6 +4,7 @@
 // command lines, without an encoder.
 
 #include "fitplan.h"
+#include "picturesample.h"
 #include "probereading.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,12 @@ TEST(WorldPlan, HdrIsToneMappedAndSurroundDownmixed) {
                   std::string::npos)
             << VideoFilters(plan);
         EXPECT_NE(VideoFilters(plan).find("tonemap=tonemap=hable"), std::string::npos);
+        // A size change scales 8-bit 4:2:0, never the tone map's float RGB,
+        // whose levels swscale lifts.
+        FitRequest scaled = Request(container, 250'000);
+        scaled.scaleHeight = 240;
+        const std::string filters = VideoFilters(Plan(scaled, hdr));
+        EXPECT_NE(filters.find("r=tv,format=yuv420p,scale=426:240"), std::string::npos) << filters;
         const auto second = SecondPassCommand(Request(container, 250'000), plan, kPaths, 300);
         EXPECT_TRUE(Contains(second, {"-color_primaries", "bt709", "-color_trc", "bt709"}))
             << CommandText(second);
@@ -199,6 +206,21 @@ TEST(WorldPlan, HdrIsToneMappedAndSurroundDownmixed) {
         EXPECT_TRUE(Contains(audio, {"-ac:a:0", "2"})) << CommandText(audio);
         EXPECT_TRUE(Notes(plan, "downmixed to stereo"));
     }
+}
+
+// --scale auto's samples are tone-mapped as the file will be: the source side
+// of their comparison must be too, or every figure is the tone map's.
+TEST(WorldPlan, AnHdrSampleIsComparedWithTheSourceToneMapped) {
+    FitRequest request = Request(Container::Mp4, 250'000);
+    request.scaleAuto = true;
+    const FitPlan plan = Plan(request, Read("hdr.mkv"));
+    ASSERT_GE(plan.heightCandidates.size(), 2U);
+    const std::string measure =
+        CommandText(SampleSsimCommand(request, plan, plan.heightCandidates[1], "/w/sample"));
+    const std::size_t source = measure.find("setpts=N/");
+    const std::size_t toneMap = measure.find("tonemap=tonemap=hable", source);
+    ASSERT_NE(toneMap, std::string::npos) << measure;
+    EXPECT_LT(toneMap, measure.find("[s]")) << measure;
 }
 
 } // namespace

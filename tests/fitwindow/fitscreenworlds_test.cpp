@@ -2,7 +2,7 @@
 // the screen sizes they come with (a 1366x768 laptop at 1x, and 1920x1080 at
 // 2x, where only 960x540 is left, down to 3x on 1366x768), with the usual fonts and without
 // Liberation. In each the window must lie on the screen, keep its buttons and
-// progress in view, and give every text the room its font needs.
+// progress in view, and give every text the room its font needs and no more.
 //
 // Scale, screen and fonts are fixed when the application object starts, so
 // each world runs in a process of its own: this program starts itself with
@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -84,6 +85,8 @@ QStringList MeasureWorld() {
     dvd.description = "A single-layer DVD±R holding one file in UDF";
     dvd.bytes = 4'699'000'000;
     dvd.checked = "2026-12-16";
+    // Players that show H.264 alone: the note of the codecs not offered shows.
+    dvd.playedCodecs = {quillmere::budget::VideoCodec::H264};
     setup.targets.presets = {dvd};
     QTemporaryDir settings;
     setup.settingsFile = settings.filePath("fit.conf");
@@ -198,6 +201,22 @@ QStringList Measured(QWidget& window, const QString& when) {
                         .arg(scroll->widget()->minimumSizeHint().width())
                         .arg(scroll->viewport()->width());
     }
+    // Where the form shows whole, no empty band stands between its last row
+    // and the budget below it: hidden rows take no room.
+    if (scroll && scroll->verticalScrollBar()->maximum() == 0) {
+        int formEnd = 0;
+        for (QObject* child : scroll->widget()->children()) {
+            auto* row = qobject_cast<QWidget*>(child);
+            if (row && row->isVisibleTo(&window) && !row->size().isEmpty()) {
+                formEnd = std::max(formEnd, row->mapTo(&window, QPoint(0, row->height())).y());
+            }
+        }
+        const QWidget* view = scroll->viewport();
+        const int band = view->mapTo(&window, QPoint(0, view->height())).y() - formEnd;
+        if (band > QFontMetrics(window.font()).height()) {
+            problems << QStringLiteral("an empty band %1 px high below the form").arg(band);
+        }
+    }
     // No row lies over another, and every wrapped text has the height it needs.
     for (QWidget* parent : window.findChildren<QWidget*>()) {
         QList<QWidget*> shown;
@@ -220,12 +239,23 @@ QStringList Measured(QWidget& window, const QString& when) {
         }
     }
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty() &&
-            label->height() < label->heightForWidth(label->width())) {
+        if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty()) {
+            continue;
+        }
+        const int needed = label->heightForWidth(label->width());
+        if (label->height() < needed) {
             problems << QStringLiteral("\"%1\" is cut: %2 px high of %3 (%4 wide)")
                             .arg(label->text().left(40))
                             .arg(label->height())
-                            .arg(label->heightForWidth(label->width()))
+                            .arg(needed)
+                            .arg(label->width());
+        }
+        // Nor more lines than it needs: they would stand empty around it.
+        if (label->height() > needed + label->fontMetrics().height()) {
+            problems << QStringLiteral("\"%1\" has empty lines: %2 px high of %3 (%4 wide)")
+                            .arg(label->text().left(40))
+                            .arg(label->height())
+                            .arg(needed)
                             .arg(label->width());
         }
     }

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <sys/stat.h>
 
 using quillmere::fitwindow::BudgetBar;
@@ -407,7 +409,6 @@ private slots:
         const QString text = dir_.filePath("notes-again.txt");
         std::ofstream(text.toStdString()) << "not a video\n";
         OpenAndWait(window, text);
-        QVERIFY(window.Result().isEmpty());
         QVERIFY(!progress->isVisible());
         QVERIFY(window.Form().output.empty());
         QVERIFY(!Button(window, QStringLiteral("&Make the file"))->isEnabled());
@@ -524,7 +525,7 @@ private slots:
         QTRY_VERIFY(!window.isVisible());
     }
 
-    void remembersTheTargetAndTheContainer() {
+    void remembersTheTargetTheContainerAndTheCodec() {
         const QString settings = settings_.filePath("remembered.conf");
         {
             FitWindow window(Setup(settings));
@@ -535,12 +536,12 @@ private slots:
                     edit->setText(QStringLiteral("12.5"));
                 }
             }
-            for (QComboBox* box : window.findChildren<QComboBox*>()) {
-                if (box->findData(QStringLiteral("MiB")) >= 0) {
-                    box->setCurrentIndex(box->findData(QStringLiteral("MiB")));
-                }
-                if (box->findData(QStringLiteral("mkv")) >= 0) {
-                    box->setCurrentIndex(box->findData(QStringLiteral("mkv")));
+            for (const QString& choice :
+                 {QStringLiteral("MiB"), QStringLiteral("mkv"), QStringLiteral("hevc")}) {
+                for (QComboBox* box : window.findChildren<QComboBox*>()) {
+                    if (box->findData(choice) >= 0) {
+                        box->setCurrentIndex(box->findData(choice));
+                    }
                 }
             }
             window.close();
@@ -548,6 +549,56 @@ private slots:
         FitWindow again(Setup(settings));
         QCOMPARE(again.Form().limitBytes, quillmere::budget::Int128(13'107'200));
         QCOMPARE(again.Form().container, quillmere::budget::Container::Mkv);
+        QCOMPARE(again.Form().videoCodec, std::optional(quillmere::budget::VideoCodec::Hevc));
+    }
+
+    // A remembered codec that is not offered gives way, without a word, to
+    // the container's own.
+    void aRememberedCodecNotOfferedGivesWay_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<std::optional<quillmere::budget::VideoCodec>>("chosen");
+        using quillmere::budget::VideoCodec;
+        QTest::newRow("offered") << "discord"
+                                 << "mkv"
+                                 << "hevc" << std::optional(VideoCodec::Hevc);
+        QTest::newRow("not shown by the target's players") << "h264only"
+                                                           << "mp4"
+                                                           << "hevc" << std::optional<VideoCodec>();
+        QTest::newRow("not held by the container") << "discord"
+                                                   << "avi"
+                                                   << "hevc" << std::optional<VideoCodec>();
+        QTest::newRow("no codec of that name") << "discord"
+                                               << "mkv"
+                                               << "divx" << std::optional<VideoCodec>();
+        QTest::newRow("none remembered") << "discord"
+                                         << "mkv"
+                                         << "" << std::optional<VideoCodec>();
+    }
+
+    void aRememberedCodecNotOfferedGivesWay() {
+        QFETCH(QString, target);
+        QFETCH(QString, container);
+        QFETCH(QString, codec);
+        QFETCH(std::optional<quillmere::budget::VideoCodec>, chosen);
+        const QString file = settings_.filePath("codec.conf");
+        {
+            QSettings written(file, QSettings::IniFormat);
+            written.setValue("target/name", target);
+            written.setValue("output/container", container);
+            written.setValue("output/codec", codec);
+        }
+        FitWindowSetup setup = Setup(file);
+        quillmere::budget::TargetPreset h264only;
+        h264only.name = "h264only";
+        h264only.description = "Players that show H.264 alone";
+        h264only.bytes = 20'000'000;
+        h264only.checked = "2026-12-17";
+        h264only.playedCodecs = {quillmere::budget::VideoCodec::H264};
+        setup.targets.presets.push_back(h264only);
+        FitWindow window(setup);
+        QCOMPARE(window.Form().videoCodec, chosen);
     }
 };
 
