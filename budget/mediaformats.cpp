@@ -97,12 +97,25 @@ std::vector<std::string> Vp9Options(int pass, std::string_view preset,
 }
 
 // AV1 is libaom-av1: libsvtav1 in ffmpeg 5.1 (SVT-AV1 1.4.1) writes an empty
-// pass log, so it has one pass only, and on a 2 s clip asked for 200k it
-// made 51k. libaom's two passes come within 2 % of the rate.
+// pass log, so it has one pass only, and on a 2 s clip asked for 200k it made
+// 51k. libaom (3.6) overspends early in a keyframe's group and pays it back
+// later in the group; left to itself it makes a whole clip one group, so a
+// short clip ends before the payback. Its stream against the rate asked, at
+// medium, left to itself: 2 s 480x270 clips 125 % and 149 %, 4 s ones 105 % to
+// 138 %, 8 s 640x360 ones 112 % and 117 %, 20 s 480x270 ones 99 % and 109 %
+// (the first at 145 % of the rate in its first 4 s and 70 % in its last). In
+// groups of at most 5 s, and at least two: 96 % and 103 % at 2 s, 99.5 % to
+// 101.2 % at 4 s, 107 % and 108 % at 8 s, 100.2 % and 102.0 % at 20 s; at the
+// same size the same SSIM or better on zooming detail and on graphics, 0.007
+// less on noise (4 s). Groups of at most 2 s came closer at 8 s (94 % and
+// 105 %) but cost a 20 s graphics clip 0.0007 of SSIM at the same size; an
+// uneven split of a 4 s clip (3 s and 1 s) still came out 114 % to 122 %. The
+// first pass is the same whatever its -b:v or -g: one first pass serves every
+// try.
 constexpr std::array kVideoCodecs{
     VideoCodecFacts{VideoCodec::H264, "h264", "H.264", "libx264", false, true, X264Options, ""},
     VideoCodecFacts{VideoCodec::Hevc, "hevc", "HEVC", "libx265", false, false, X265Options, "hvc1"},
-    VideoCodecFacts{VideoCodec::Av1, "av1", "AV1", "libaom-av1", true, true, AomOptions, ""},
+    VideoCodecFacts{VideoCodec::Av1, "av1", "AV1", "libaom-av1", true, true, AomOptions, "", 5},
     VideoCodecFacts{VideoCodec::Vp9, "vp9", "VP9", "libvpx-vp9", true, true, Vp9Options, ""},
 };
 
@@ -255,6 +268,20 @@ std::string VideoRefusal(Container container, VideoCodec codec) {
     }
     return std::string(facts.label) + " holds " + held + " only: not " +
            std::string(FactsOf(codec).label);
+}
+
+Int128 KeyframeIntervalFrames(VideoCodec codec, const Rational& framesPerSecond,
+                              const Rational& seconds) {
+    const int longest = FactsOf(codec).keyframeSeconds;
+    if (longest <= 0 || framesPerSecond <= Rational(0) || seconds <= Rational(0)) {
+        return 0;
+    }
+    // Groups of one length, none longer than `longest` and at least two, so
+    // that no short group is left at the end (101 frames in 50, 50 and 1).
+    const Int128 frames = (framesPerSecond * seconds).Ceil();
+    const Int128 groups =
+        std::max<Int128>(2, Rational(frames, (framesPerSecond * Rational(longest)).Ceil()).Ceil());
+    return std::max(Rational(frames, groups).Ceil(), kDefaultKeyframeSpacing);
 }
 
 bool IsPresetWord(std::string_view preset) {

@@ -51,6 +51,10 @@ struct VideoCodecFacts {
     // The sample entry an MP4 names the stream by, where players need one
     // other than ffmpeg's default: Apple's players show HEVC only as "hvc1".
     std::string_view sampleEntryTag;
+    // The longest a keyframe's group may last, in seconds, for an encoder
+    // whose rate control misses its rate in a long one, or in one that is
+    // the whole clip (libaom); 0 leaves the keyframes to the encoder.
+    int keyframeSeconds = 0;
 };
 
 struct ContainerFacts {
@@ -95,6 +99,14 @@ struct ContainerFacts {
 // Why a container cannot hold a codec, in words ("WebM video holds VP9 or
 // AV1 only: not HEVC"), or empty when it can.
 [[nodiscard]] std::string VideoRefusal(Container container, VideoCodec codec);
+
+// The -g a codec's two passes get for `seconds` of picture at
+// `framesPerSecond`, or 0 when the encoder chooses: the picture in groups of
+// one length, at least two and none longer than its keyframeSeconds, and
+// never closer than kDefaultKeyframeSpacing, which the container models
+// count keyframes by.
+[[nodiscard]] Int128 KeyframeIntervalFrames(VideoCodec codec, const Rational& framesPerSecond,
+                                            const Rational& seconds);
 
 // Whether a preset word is one of kEncoderPresets.
 [[nodiscard]] bool IsPresetWord(std::string_view preset);

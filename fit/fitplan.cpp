@@ -808,6 +808,11 @@ void AppendVideo(std::vector<std::string>& command, const FitRequest& request, c
     const std::vector<std::string> options =
         codec.passOptions(pass, request.encoderPreset, kbps * 1000, paths.passLogPrefix);
     command.insert(command.end(), options.begin(), options.end());
+    if (const Int128 interval = budget::KeyframeIntervalFrames(
+            plan.videoCodec, plan.framesPerSecond, plan.videoSeconds);
+        interval > 0) {
+        Append(command, {"-g", budget::ToDecimalString(interval)});
+    }
     Append(command, {"-pix_fmt", "yuv420p"});
     if (const std::string_view tag = budget::VideoTag(request.container, plan.videoCodec);
         !tag.empty()) {

@@ -139,6 +139,46 @@ TEST(MediaFormats, EachEncoderTakesEveryPresetWord) {
     EXPECT_FALSE(IsPresetWord("Medium"));
 }
 
+struct KeyframeRow {
+    const char* name;
+    VideoCodec codec;
+    Rational framesPerSecond;
+    Rational seconds;
+    Int128 frames; // the -g, or 0 for none
+};
+
+// libaom's picture in groups of one length, at least two and none over 5 s,
+// never closer than the container models count keyframes; the others choose.
+const KeyframeRow kKeyframeRows[] = {
+    {"Av1FilmEvery5s", VideoCodec::Av1, Rational(30000, 1001), Rational(90), 150},
+    {"Av1In5sGroups", VideoCodec::Av1, Rational(25), Rational(20), 125},
+    {"Av1UnevenLengthInEvenGroups", VideoCodec::Av1, Rational(25), Rational(510, 25), 102},
+    {"Av1NoLoneKeyframeAtTheEnd", VideoCodec::Av1, Rational(25), Rational(251, 25), 84},
+    {"Av1ShortClipInHalves", VideoCodec::Av1, Rational(25), Rational(4), 50},
+    {"Av1OddClipInHalvesRoundsUp", VideoCodec::Av1, Rational(25), Rational(3), 38},
+    {"Av1NeverBelowTheModelsSpacing", VideoCodec::Av1, Rational(25), Rational(1),
+     kDefaultKeyframeSpacing},
+    {"Av1LowRateKeepsTheModelsSpacing", VideoCodec::Av1, Rational(4), Rational(60),
+     kDefaultKeyframeSpacing},
+    {"Av1WithoutARateIsLeftToTheEncoder", VideoCodec::Av1, Rational(0), Rational(60), 0},
+    {"Av1WithoutALengthIsLeftToTheEncoder", VideoCodec::Av1, Rational(25), Rational(0), 0},
+    {"H264ChoosesItsOwn", VideoCodec::H264, Rational(25), Rational(60), 0},
+    {"HevcChoosesItsOwn", VideoCodec::Hevc, Rational(25), Rational(60), 0},
+    {"Vp9ChoosesItsOwn", VideoCodec::Vp9, Rational(25), Rational(60), 0},
+};
+
+class KeyframeInterval : public testing::TestWithParam<KeyframeRow> {};
+
+TEST_P(KeyframeInterval, IsInWholeFrames) {
+    const KeyframeRow& row = GetParam();
+    EXPECT_EQ(KeyframeIntervalFrames(row.codec, row.framesPerSecond, row.seconds), row.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaFormats, KeyframeInterval, testing::ValuesIn(kKeyframeRows),
+                         [](const testing::TestParamInfo<KeyframeRow>& row) {
+                             return std::string(row.param.name);
+                         });
+
 // libx265 takes its passes in -x265-params, whose ':' and '=' separate its
 // parameters: a pass log in a folder holding them must stay one value.
 TEST(MediaFormats, HevcPassesNameTheirStatisticsWhateverThePath) {

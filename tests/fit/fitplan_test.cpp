@@ -272,7 +272,8 @@ struct CodecRow {
     std::string encoder;
     std::vector<std::string> firstPass; // the pass words of the first pass
     std::vector<std::string> secondPass;
-    bool tagged = false; // -tag:v hvc1
+    bool tagged = false;        // -tag:v hvc1
+    std::string keyframes = {}; // the -g both passes get; empty for the encoder's own
 };
 
 class CodecPlan : public testing::TestWithParam<CodecRow> {};
@@ -302,6 +303,11 @@ TEST_P(CodecPlan, RunsItsOwnTwoPassesOrIsRefused) {
         EXPECT_TRUE(Contains(command, words)) << Joined(command);
         EXPECT_TRUE(Contains(command, {"-pix_fmt", "yuv420p"})) << Joined(command);
         EXPECT_EQ(Contains(command, {"-tag:v", "hvc1"}), row.tagged) << Joined(command);
+        if (row.keyframes.empty()) {
+            EXPECT_FALSE(Contains(command, {"-g"})) << Joined(command);
+        } else {
+            EXPECT_TRUE(Contains(command, {"-g", row.keyframes})) << Joined(command);
+        }
     }
     // A codec that names its passes itself gets no ffmpeg pass log, which
     // would only be an empty file of ffmpeg's.
@@ -354,10 +360,11 @@ INSTANTIATE_TEST_SUITE_P(Fit, CodecPlan,
                               {"pass=1:stats=/w/pass-0.log:log-level=error:info=0"},
                               {"pass=2:stats=/w/pass-0.log:log-level=error:info=0"},
                               false},
+                             // A keyframe every 5 s of the film's 30 fps.
                              {"Av1InMp4", Container::Mp4, budget::VideoCodec::Av1, "", "libaom-av1",
-                              kFfmpegPass1, kFfmpegPass2},
+                              kFfmpegPass1, kFfmpegPass2, false, "150"},
                              {"Av1InWebm", Container::Webm, budget::VideoCodec::Av1, "",
-                              "libaom-av1", kFfmpegPass1, kFfmpegPass2},
+                              "libaom-av1", kFfmpegPass1, kFfmpegPass2, false, "150"},
                              {"Vp9InMatroska", Container::Mkv, budget::VideoCodec::Vp9, "",
                               "libvpx-vp9", kFfmpegPass1, kFfmpegPass2, false},
                              {"HevcInWebmIsRefused",
