@@ -73,11 +73,13 @@ inline constexpr int kMostSamples = 6;
                                                             bool mayHalveRate,
                                                             budget::Int128 videoKbps);
 
-// The candidate to measure next, or none when the choice can be made: the
-// source's own size first, then the largest with kStartBitsPerPixel, then
-// the neighbours of the best so far (the larger first) until the best has
-// both measured, a peak. The candidates after the first with enough bits
-// are never measured, and none after kMostSamples.
+// The candidate to measure next, or none when the choice can be made. The
+// sizes at the source's rate come first: its own size, then the largest
+// with kStartBitsPerPixel, then the middle of the wider unmeasured gap
+// beside the best so far, until both gaps are closed (a peak). Then the
+// peak's size at half the rate, where there is one. The candidates after
+// the first with enough bits are never measured, and none after
+// kMostSamples.
 [[nodiscard]] std::optional<std::size_t>
 NextToMeasure(const std::vector<HeightCandidate>& candidates);
 

@@ -22,10 +22,11 @@ namespace quillmere::fit {
 // The samples' length: a tenth of the picture, at most 6 s and at least
 // 1 s (or the whole of a shorter one), in up to three pieces from the
 // middles of its thirds. Each candidate measured costs one encode of that
-// much at its size and one comparison at the source's. On 8 s clips
-// (scale_bench) the 2 to 6 samples took 33 % to 60 % of the job's wall time
-// at veryfast and medium alike; a clip of ten minutes or more, whose samples
-// stop growing at 6 s, spends a few per cent.
+// much at its size and one comparison at the source's. On 4 to 9 s clips
+// (scale_bench, synthetic and world) the 2 to 6 samples took 24 % to 71 %
+// of the job's wall time, about half on the whole; a clip of ten minutes or
+// more, whose samples stop growing at 6 s, should spend a few per cent
+// (not measured).
 struct SampleSpan {
     budget::Rational pieceSeconds;
     budget::Rational periodSeconds; // a piece from the middle of each
