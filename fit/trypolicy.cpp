@@ -69,6 +69,12 @@ TryDecision DecideAfterTry(const TryTerms& terms, const std::vector<TryRecord>& 
     if (lowestOver && next >= *lowestOver) {
         next = *lowestOver - 1; // never back up to a rate that went over
     }
+    // Below the least rate the encoder takes, the least itself is tried: a
+    // step past it from far over (VP9 on grain, 169 % of the limit) would
+    // otherwise end the job with room still to come down.
+    if (next < terms.leastKbps && latest.videoKbps > terms.leastKbps) {
+        next = terms.leastKbps;
+    }
 
     if (!latest.fits) {
         if (previous && !previous->fits && latest.bytes >= previous->bytes) {

@@ -200,16 +200,19 @@ INSTANTIATE_TEST_SUITE_P(Rules, TryDecisionTest, testing::ValuesIn(kDecisions),
 
 TEST(TryDecision, NeverStepsBelowTheLeastRateTheEncoderTakes) {
     // 20 kbit/s came out at twice the limit: the step down, to 4, is below
-    // the 13 libx264 takes at 1280x720 and 30 frames/s, which it would refuse.
+    // the 13 libx264 takes at 1280x720 and 30 frames/s, which it would
+    // refuse. The least itself is tried; over again there, the job ends.
     TryTerms terms;
     terms.streams.durationSeconds = Rational(100);
     terms.limitBytes = 125'000;
     terms.marginPercent = Rational(1);
     terms.maxTries = 6;
-    const std::vector<TryRecord> tries{{20, 250'000, false}};
-    ASSERT_LT(DecideAfterTry(terms, tries).nextKbps.value_or(0), 13);
+    const std::vector<TryRecord> over{{20, 250'000, false}};
+    ASSERT_LT(DecideAfterTry(terms, over).nextKbps.value_or(0), 13);
     terms.leastKbps = 13;
-    const TryDecision decision = DecideAfterTry(terms, tries);
+    EXPECT_EQ(DecideAfterTry(terms, over).nextKbps, 13);
+    const std::vector<TryRecord> overAtTheLeast{{20, 250'000, false}, {13, 200'000, false}};
+    const TryDecision decision = DecideAfterTry(terms, overAtTheLeast);
     EXPECT_FALSE(decision.nextKbps);
     EXPECT_EQ(decision.stop, TryStop::EncoderFloor) << StopReasonText(decision.stop);
 }
