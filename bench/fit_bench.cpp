@@ -41,6 +41,7 @@
 #include "ratestep.h"
 #include "sourceprobe.h"
 #include "targetpresets.h"
+#include "worldcorpus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,6 +62,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace bench = quillmere::bench;
 namespace budget = quillmere::budget;
 namespace fit = quillmere::fit;
 namespace platform = quillmere::platform;
@@ -245,31 +247,17 @@ std::vector<Clip> WorldCorpus() {
         return *std::find_if(all.begin(), all.end(),
                              [&](const auto& choice) { return choice.container == wanted; });
     };
-    const ContainerChoice mp4 = container(Container::Mp4);
-    const ContainerChoice mkv = container(Container::Mkv);
-    const ContainerChoice webm = container(Container::Webm);
-    const ContainerChoice ts = container(Container::MpegTs);
-    const std::vector<std::tuple<std::string, std::string, std::vector<ContainerChoice>>> files{
-        {"phone", "phone clip.mp4", {mp4}},
-        {"phone-remux", "phone remux.mkv", {mkv}},
-        {"screen", "-screen recording.mkv", {mkv, mp4}},
-        {"rip", "rip 853x480.avi", {mp4}},
-        {"hdr", "hdr hlg 5.1.mkv", {webm, mp4}},
-        {"dvd", "dvd title 1.vob", {mkv, mp4}},
-        {"browser", "browser recording.webm", {webm, mp4}},
-        {"broadcast", "broadcast cut.ts", {ts, mkv}},
-        {"languages", "Zwei Sprachen – Straße.mkv", {mkv, mp4, webm}},
-        {"cover", "song with cover.mp4", {mp4}},
-        {"edit-list", "edit list.mov", {mp4}},
-    };
     std::vector<Clip> clips;
-    for (const auto& [name, file, containers] : files) {
+    for (const bench::WorldClip& world : bench::WorldClips()) {
         Clip clip;
         clip.corpus = "world";
-        clip.name = "world-" + name;
-        clip.content = name;
-        clip.worldFile = file;
-        clip.containers = containers;
+        clip.name = world.name;
+        clip.content = bench::WorldKind(world);
+        clip.worldFile = world.file;
+        clip.containers.clear();
+        for (const Container wanted : world.containers) {
+            clip.containers.push_back(container(wanted));
+        }
         clips.push_back(std::move(clip));
     }
     return clips;
@@ -484,26 +472,6 @@ std::optional<Options> ReadOptions(int argc, char** argv, std::string& error) {
         options.limits.push_back({text, std::nullopt, preset->bytes});
     }
     return options;
-}
-
-// The world corpus in `folder`, made by make-world-corpus when one of the
-// chosen clips' files is missing there.
-bool HaveWorldCorpus(const fs::path& folder, const std::vector<Clip>& clips, std::string& error) {
-    const bool whole = std::all_of(clips.begin(), clips.end(), [&](const Clip& clip) {
-        return clip.worldFile.empty() || fs::exists(folder / clip.worldFile);
-    });
-    if (whole) {
-        return true;
-    }
-    std::printf("-- making the world corpus in %s\n", folder.c_str());
-    std::fflush(stdout);
-    const platform::ChildRun made =
-        platform::RunToEnd({QUILLMERE_WORLD_CORPUS_SCRIPT, folder.string()});
-    if (!made.exit.Succeeded()) {
-        error = "make-world-corpus: " + (made.started ? made.err : made.startError);
-        return false;
-    }
-    return true;
 }
 
 // A clip in `folder`, made unless it is there already; a world clip is the
@@ -1295,7 +1263,11 @@ int main(int argc, char** argv) {
     const TemporaryFolder work;
     const fs::path corpus = options->corpus.value_or(work.Path());
     fs::create_directories(corpus);
-    if (options->world && !HaveWorldCorpus(*options->world, options->clips, error)) {
+    const auto chosen = [&](const bench::WorldClip& world) {
+        return std::any_of(options->clips.begin(), options->clips.end(),
+                           [&](const Clip& clip) { return clip.worldFile == world.file; });
+    };
+    if (options->world && !bench::HaveWorldCorpus(*options->world, chosen, error)) {
         std::printf("%s\n", error.c_str());
         return 1;
     }

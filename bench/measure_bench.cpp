@@ -21,6 +21,7 @@
 #include "fitplan.h"
 #include "picturequality.h"
 #include "sourceprobe.h"
+#include "worldcorpus.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace bench = quillmere::bench;
 namespace budget = quillmere::budget;
 namespace fit = quillmere::fit;
 namespace platform = quillmere::platform;
@@ -67,21 +69,6 @@ const std::vector<SyntheticClip> kSynthetic{
     {"testsrc2-1080p-30s", "testsrc2", 1080, 30},   {"testsrc2-360p-10s", "testsrc2", 360, 10},
 };
 
-// The world corpus's files, as make-world-corpus names them.
-const std::vector<std::pair<std::string, std::string>> kWorld{
-    {"world-phone", "phone clip.mp4"},
-    {"world-phone-remux", "phone remux.mkv"},
-    {"world-screen", "-screen recording.mkv"},
-    {"world-rip", "rip 853x480.avi"},
-    {"world-hdr", "hdr hlg 5.1.mkv"},
-    {"world-dvd", "dvd title 1.vob"},
-    {"world-browser", "browser recording.webm"},
-    {"world-broadcast", "broadcast cut.ts"},
-    {"world-languages", "Zwei Sprachen – Straße.mkv"},
-    {"world-cover", "song with cover.mp4"},
-    {"world-edit-list", "edit list.mov"},
-};
-
 // Limits that put the kept files in every band: 0.005 is far below what a
 // picture needs, 0.1 about enough for the detailed clips.
 std::vector<Case> SyntheticCases() {
@@ -102,8 +89,8 @@ std::vector<Case> SyntheticCases() {
 
 std::vector<Case> WorldCases() {
     std::vector<Case> cases;
-    for (const auto& [name, file] : kWorld) {
-        cases.push_back({name, Rational(3, 100)});
+    for (const bench::WorldClip& clip : bench::WorldClips()) {
+        cases.push_back({std::string(clip.name), Rational(3, 100)});
     }
     return cases;
 }
@@ -334,17 +321,11 @@ int main(int argc, char** argv) {
             return only.find("," + entry.clip + ",") == std::string::npos;
         });
     }
-    if (world && std::any_of(kWorld.begin(), kWorld.end(),
-                             [&](const auto& file) { return !fs::exists(*world / file.second); })) {
-        std::printf("-- making the world corpus in %s\n", world->c_str());
-        std::fflush(stdout);
-        const platform::ChildRun made =
-            platform::RunToEnd({QUILLMERE_WORLD_CORPUS_SCRIPT, world->string()});
-        if (!made.exit.Succeeded()) {
-            std::fprintf(stderr, "make-world-corpus: %s\n",
-                         made.started ? made.err.c_str() : made.startError.c_str());
-            return 2;
-        }
+    std::string corpusError;
+    if (world && !bench::HaveWorldCorpus(
+                     *world, [](const bench::WorldClip&) { return true; }, corpusError)) {
+        std::fprintf(stderr, "%s\n", corpusError.c_str());
+        return 2;
     }
     std::string pattern = (fs::temp_directory_path() / "measure-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -374,9 +355,11 @@ int main(int argc, char** argv) {
     for (const Case& entry : cases) {
         fs::path path;
         if (entry.clip.starts_with("world-")) {
-            const auto file = std::find_if(kWorld.begin(), kWorld.end(),
-                                           [&](const auto& w) { return w.first == entry.clip; });
-            path = *world / file->second;
+            const auto& all = bench::WorldClips();
+            const auto file = std::find_if(all.begin(), all.end(), [&](const bench::WorldClip& w) {
+                return w.name == entry.clip;
+            });
+            path = *world / file->file;
         } else {
             const auto clip =
                 std::find_if(kSynthetic.begin(), kSynthetic.end(),

@@ -17,6 +17,7 @@
 #include "heightchoice.h"
 #include "heightladder.h"
 #include "sourceprobe.h"
+#include "worldcorpus.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace bench = quillmere::bench;
 namespace budget = quillmere::budget;
 namespace fit = quillmere::fit;
 namespace platform = quillmere::platform;
@@ -62,22 +64,9 @@ const std::vector<Clip> kClips{
 // 50,000 B for 10 s of 720p is about 0.0015.
 const std::vector<Rational> kLimits{Rational(2, 1000), Rational(1, 100), Rational(3, 100)};
 
-// The world corpus's files, as make-world-corpus names them, each made into
-// Matroska (which holds every track they have) at the middle limit, beside
-// its audio at the container's rate.
-const std::vector<std::pair<std::string, std::string>> kWorld{
-    {"world-phone", "phone clip.mp4"},
-    {"world-phone-remux", "phone remux.mkv"},
-    {"world-screen", "-screen recording.mkv"},
-    {"world-rip", "rip 853x480.avi"},
-    {"world-hdr", "hdr hlg 5.1.mkv"},
-    {"world-dvd", "dvd title 1.vob"},
-    {"world-browser", "browser recording.webm"},
-    {"world-broadcast", "broadcast cut.ts"},
-    {"world-languages", "Zwei Sprachen – Straße.mkv"},
-    {"world-cover", "song with cover.mp4"},
-    {"world-edit-list", "edit list.mov"},
-};
+// The world corpus's clips are each made into Matroska (which holds every
+// track they have) at the middle limit, beside its audio at the container's
+// rate.
 const Rational kWorldLimit = kLimits[1];
 
 double ToDouble(const Rational& value) {
@@ -302,18 +291,13 @@ int main(int argc, char** argv) {
     const auto named = [&](const std::string& name) {
         return only.empty() || only.find("," + name + ",") != std::string::npos;
     };
-    if (world && std::any_of(kWorld.begin(), kWorld.end(), [&](const auto& file) {
-            return named(file.first) && !fs::exists(*world / file.second);
-        })) {
-        std::printf("-- making the world corpus in %s\n", world->c_str());
-        std::fflush(stdout);
-        const platform::ChildRun made =
-            platform::RunToEnd({QUILLMERE_WORLD_CORPUS_SCRIPT, world->string()});
-        if (!made.exit.Succeeded()) {
-            std::fprintf(stderr, "make-world-corpus: %s\n",
-                         made.started ? made.err.c_str() : made.startError.c_str());
-            return 2;
-        }
+    std::string error;
+    if (world &&
+        !bench::HaveWorldCorpus(
+            *world, [&](const bench::WorldClip& clip) { return named(std::string(clip.name)); },
+            error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
     std::string pattern = (fs::temp_directory_path() / "scale-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -356,11 +340,12 @@ int main(int argc, char** argv) {
     PrintTotals("synthetic", synthetic);
 
     Totals worldTotals;
-    for (const auto& [name, file] : kWorld) {
+    for (const bench::WorldClip& clip : bench::WorldClips()) {
+        const std::string name(clip.name);
         if (!world || !named(name)) {
             continue;
         }
-        const fs::path path = *world / file;
+        const fs::path path = *world / clip.file;
         const fit::ProbeResult probed = fit::ProbeSource(path.string(), "ffprobe");
         if (!probed.HasValue()) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), probed.Error().message.c_str());
