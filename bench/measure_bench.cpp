@@ -17,6 +17,7 @@
 // the synthetic clips in DIR for the next run. The exit status is 1 when a
 // job ends without a fitting file or a figure is missing.
 
+#include "corpusoptions.h"
 #include "fitjob.h"
 #include "fitplan.h"
 #include "picturequality.h"
@@ -287,40 +288,22 @@ std::string BandWord(double ssim) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    std::string preset{budget::kDefaultPreset};
-    std::string only;
-    std::optional<fs::path> corpus;
-    std::optional<fs::path> world;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word == "--quick") {
-            quick = true;
-        } else if (word == "--preset" && i + 1 < argc) {
-            preset = argv[++i];
-        } else if (word == "--clip" && i + 1 < argc) {
-            only = std::string(",") + argv[++i] + ",";
-        } else if (word == "--corpus" && i + 1 < argc) {
-            corpus = argv[++i];
-        } else if (word == "--world" && i + 1 < argc) {
-            world = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: measure_bench [--quick] [--preset NAME] [--clip NAMES] "
-                                 "[--corpus DIR] [--world DIR]\n");
-            return 2;
-        }
+    const std::optional<bench::CorpusOptions> options =
+        bench::ReadCorpusOptions(argc, argv, "measure_bench");
+    if (!options) {
+        return 2;
     }
+    const bool quick = options->quick;
+    const std::string& preset = options->preset;
+    const std::optional<fs::path>& corpus = options->corpus;
+    const std::optional<fs::path>& world = options->world;
     std::vector<Case> cases =
         quick ? std::vector<Case>{{"testsrc2-360p-10s", Rational(2, 100)}} : SyntheticCases();
     if (world) {
         const std::vector<Case> more = WorldCases();
         cases.insert(cases.end(), more.begin(), more.end());
     }
-    if (!only.empty()) {
-        std::erase_if(cases, [&](const Case& entry) {
-            return only.find("," + entry.clip + ",") == std::string::npos;
-        });
-    }
+    std::erase_if(cases, [&](const Case& entry) { return !options->Named(entry.clip); });
     std::string corpusError;
     if (world && !bench::HaveWorldCorpus(
                      *world, [](const bench::WorldClip&) { return true; }, corpusError)) {

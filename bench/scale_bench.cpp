@@ -12,6 +12,7 @@
 // --quick: two clips, one limit. --corpus keeps the clips in DIR for the next
 // run. The exit status is 1 when a job ends without a fitting file.
 
+#include "corpusoptions.h"
 #include "fitjob.h"
 #include "fitplan.h"
 #include "heightchoice.h"
@@ -265,37 +266,20 @@ void PrintTotals(const char* corpus, const Totals& totals) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    std::string preset = "medium";
-    std::string only;
-    std::optional<fs::path> corpus;
-    std::optional<fs::path> world;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word == "--quick") {
-            quick = true;
-        } else if (word == "--preset" && i + 1 < argc) {
-            preset = argv[++i];
-        } else if (word == "--clip" && i + 1 < argc) {
-            only = std::string(",") + argv[++i] + ",";
-        } else if (word == "--corpus" && i + 1 < argc) {
-            corpus = argv[++i];
-        } else if (word == "--world" && i + 1 < argc) {
-            world = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: scale_bench [--quick] [--preset NAME] [--clip NAMES] "
-                                 "[--corpus DIR] [--world DIR]\n");
-            return 2;
-        }
+    const std::optional<bench::CorpusOptions> options =
+        bench::ReadCorpusOptions(argc, argv, "scale_bench");
+    if (!options) {
+        return 2;
     }
-    const auto named = [&](const std::string& name) {
-        return only.empty() || only.find("," + name + ",") != std::string::npos;
-    };
+    const bool quick = options->quick;
+    const std::string& preset = options->preset;
+    const std::optional<fs::path>& corpus = options->corpus;
+    const std::optional<fs::path>& world = options->world;
+    const auto named = [&](std::string_view name) { return options->Named(name); };
     std::string error;
     if (world &&
         !bench::HaveWorldCorpus(
-            *world, [&](const bench::WorldClip& clip) { return named(std::string(clip.name)); },
-            error)) {
+            *world, [&](const bench::WorldClip& clip) { return named(clip.name); }, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
